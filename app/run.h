@@ -1,0 +1,13 @@
+// One run of the program over a given grid: draw, walk, verdict, pause.
+#pragma once
+
+#include <cstdint>
+
+#include "maze/maze_grid.h"
+
+constexpr std::int32_t VERDICT_ROW = 23;
+constexpr std::int32_t FINAL_PAUSE_MS = 2000;
+
+// Draws the maze, walks it, prints on row 23 whether it has an exit, and
+// leaves the picture up for FINAL_PAUSE_MS. Returns the exit status, 0.
+int run_maze(const std::uint8_t maze[][MAZE_WIDTH]);

@@ -1,0 +1,123 @@
+#include "maze/walk.h"
+
+#include "console/console.h"
+
+namespace {
+
+constexpr std::int32_t PANEL_ROW = 20;
+
+// Zero at program start and never reset: they count for the whole run.
+std::int32_t left_turns = 0;
+std::int32_t right_turns = 0;
+std::int32_t east_moves = 0;
+std::int32_t west_moves = 0;
+std::int32_t south_moves = 0;
+std::int32_t north_moves = 0;
+std::int32_t total_moves = 0;
+
+bool is_open(const std::uint8_t maze[][MAZE_WIDTH], std::int32_t x, std::int32_t y) {
+    if (x < 0 || x >= MAZE_WIDTH || y < 0 || y >= MAZE_HEIGHT) {
+        return false;
+    }
+    return maze[y][x] == CELL_OPEN;
+}
+
+}  // namespace
+
+std::int32_t turn_right(std::int32_t direction) { return (direction + 1) % 4; }
+
+std::int32_t turn_left(std::int32_t direction) { return (direction + 3) % 4; }
+
+bool walk_maze(const std::uint8_t maze[][MAZE_WIDTH]) {
+    std::int32_t direction = DIR_EAST;
+    std::int32_t x = ENTRANCE_X;
+    std::int32_t y = ENTRANCE_Y;
+
+    for (std::int32_t actions = 0;; ++actions) {
+        if (x == EXIT_X && y == EXIT_Y) {
+            return true;
+        }
+        if (actions == MAX_WALK_ACTIONS) {
+            return false;
+        }
+        print_stats(left_turns, right_turns, east_moves, west_moves, south_moves, north_moves,
+                    total_moves);
+
+        std::int32_t front_x = x;
+        std::int32_t front_y = y;
+        std::int32_t right_hand_x = x;
+        std::int32_t right_hand_y = y;
+        switch (direction) {
+            case DIR_WEST:
+                front_x = x - 1;
+                right_hand_y = y - 1;
+                break;
+            case DIR_NORTH:
+                front_y = y - 1;
+                right_hand_x = x + 1;
+                break;
+            case DIR_EAST:
+                front_x = x + 1;
+                right_hand_y = y + 1;
+                break;
+            default:  // DIR_SOUTH
+                front_y = y + 1;
+                right_hand_x = x - 1;
+                break;
+        }
+
+        if (is_open(maze, right_hand_x, right_hand_y)) {
+            direction = turn_right(direction);
+            ++right_turns;
+            step_walker(direction, &x, &y);
+        } else if (is_open(maze, front_x, front_y)) {
+            step_walker(direction, &x, &y);
+        } else {
+            direction = turn_left(direction);
+            ++left_turns;
+        }
+
+        if (x == ENTRANCE_X && y == ENTRANCE_Y) {
+            return false;
+        }
+    }
+}
+
+void step_walker(std::int32_t direction, std::int32_t* x, std::int32_t* y) {
+    ++total_moves;
+    switch (direction) {
+        case DIR_WEST:
+            *x -= 1;
+            ++west_moves;
+            break;
+        case DIR_NORTH:
+            *y -= 1;
+            ++north_moves;
+            break;
+        case DIR_EAST:
+            *x += 1;
+            ++east_moves;
+            break;
+        default:  // DIR_SOUTH
+            *y += 1;
+            ++south_moves;
+            break;
+    }
+    set_cursor(*x, *y);
+    print_text("X");
+    pause_ms(MOVE_PAUSE_MS);
+    set_cursor(*x, *y);
+    print_text("%c", OPEN_GLYPH);
+}
+
+// Hangul syllables take two columns each, so with these exact runs of spaces
+// the first two lines form columns: the numbers start at columns 23 and 35 on
+// both, then 47 and 59 on the second line, and 15 on the third.
+void print_stats(std::int32_t left, std::int32_t right, std::int32_t east, std::int32_t west,
+                 std::int32_t south, std::int32_t north, std::int32_t total) {
+    set_cursor(0, PANEL_ROW);
+    print_text("방향전환 횟수     좌 : %3d,   우 : %3d\n", left, right);
+    print_text("방향별 이동 횟수  동 : %3d,   서 : %3d,   남 : %3d,   북 : %3d\n", east, west,
+               south, north);
+    print_text("총 이동 거리 : %4d\n", total);
+}
