@@ -75,7 +75,11 @@ void initialise() {
     }
     initialised = true;
     output_is_terminal = isatty(OUTPUT_FD) == 1;
-    if (output_is_terminal) {
+    // A SIGINT that was ignored when we started (a background job of a shell
+    // without job control, say) stays ignored.
+    struct sigaction previous;
+    if (output_is_terminal && sigaction(SIGINT, nullptr, &previous) == 0 &&
+        previous.sa_handler != SIG_IGN) {
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = on_interrupt;

@@ -1,0 +1,147 @@
+"""What the end-to-end tests share: the expected picture and text of a run,
+and a real terminal (a tmux pane) to run the program in."""
+import os
+import pathlib
+import shlex
+import subprocess
+import tempfile
+import time
+import uuid
+
+HERE = pathlib.Path(__file__).resolve().parent
+GOLDEN = HERE.parent / "golden" / "final_screen.txt"
+LAUNCH = HERE / "launch.py"
+
+MAZEWALK = os.environ.get("MAZEWALK", "")
+PYTHON = os.environ.get("PYTHON", "python3")
+
+WIDTH, HEIGHT = 70, 20
+ENTRANCE, EXIT = (0, 2), (69, 17)
+PROMPT = "PROMPT$ "
+
+
+def final_screen():
+    """The 24 rows on the screen during the final pause."""
+    return GOLDEN.read_text(encoding="utf-8").splitlines()
+
+
+def layout():
+    return final_screen()[:HEIGHT]
+
+
+def panel(left, right, east, west, south, north, total):
+    return (f"방향전환 횟수     좌 : {left:3d},   우 : {right:3d}\n"
+            f"방향별 이동 횟수  동 : {east:3d},   서 : {west:3d},   남 : {south:3d},   북 : {north:3d}\n"
+            f"총 이동 거리 : {total:4d}\n")
+
+
+def expected_text():
+    """Everything a run writes when its output is not a terminal, in order:
+    worked out here from the layout alone, by a walk of the test's own."""
+    rows = layout()
+    text = [rows[y][x] for x in range(WIDTH) for y in range(HEIGHT)]
+
+    def is_open(x, y):
+        return 0 <= x < WIDTH and 0 <= y < HEIGHT and rows[y][x] == "."
+
+    # west, north, east, south: a step, and the right-hand side
+    steps = [(-1, 0), (0, -1), (1, 0), (0, 1)]
+    direction, x, y = 2, *ENTRANCE
+    left = right = 0
+    moves = [0, 0, 0, 0]
+    while (x, y) != EXIT:
+        text.append(panel(left, right, moves[2], moves[0], moves[3], moves[1], sum(moves)))
+        front = steps[direction]
+        hand = steps[(direction + 1) % 4]
+        if is_open(x + hand[0], y + hand[1]):
+            direction = (direction + 1) % 4
+            right += 1
+        elif not is_open(x + front[0], y + front[1]):
+            direction = (direction + 3) % 4
+            left += 1
+            continue
+        x, y = x + steps[direction][0], y + steps[direction][1]
+        moves[direction] += 1
+        text.append("X.")
+        assert (x, y) != ENTRANCE
+    text.append("출구가 있다.\n")
+    return "".join(text)
+
+
+def parse_panel(rows):
+    """The seven numbers of the panel on rows 20 to 22, or None."""
+    import re
+    numbers = [re.findall(r"\d+", rows[r]) for r in (20, 21, 22)]
+    if [len(n) for n in numbers] != [2, 4, 1]:
+        return None
+    return [int(n) for group in numbers for n in group]
+
+
+class Terminal:
+    """A tmux pane of the given size, running a command through launch.py."""
+
+    def __init__(self, columns, rows, command, environment=None):
+        self.socket = f"mazewalk-test-{uuid.uuid4().hex[:12]}"
+        self.folder = tempfile.TemporaryDirectory()
+        self.status_file = os.path.join(self.folder.name, "status")
+        launched = [PYTHON, str(LAUNCH), self.status_file, PROMPT, *command]
+        env = dict(os.environ, **(environment or {}))
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y",
+                  str(rows), shlex.join(launched), env=env)
+        self.tmux("set-option", "-g", "status", "off")
+
+    def tmux(self, *arguments, env=None):
+        return subprocess.run(["tmux", "-u", "-L", self.socket, *arguments], check=True,
+                              capture_output=True, text=True, env=env).stdout
+
+    def capture(self):
+        return self.tmux("capture-pane", "-p").split("\n")[:-1]
+
+    def cursor(self):
+        x, y = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
+        return int(x), int(y)
+
+    def program_pid(self):
+        """The program's pid: the child of the launcher in the pane."""
+        launcher = self.tmux("display-message", "-p", "#{pane_pid}").strip()
+        for _ in range(100):
+            children = subprocess.run(["pgrep", "-P", launcher], capture_output=True,
+                                      text=True).stdout.split()
+            if children:
+                return int(children[0])
+            time.sleep(0.05)
+        raise AssertionError("the program did not start")
+
+    def wait_for(self, condition, timeout):
+        """Polls the screen until condition(rows) holds; returns those rows."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            rows = self.capture()
+            if condition(rows):
+                return rows
+            time.sleep(0.05)
+        raise AssertionError("timed out; the screen was:\n" + "\n".join(self.capture()))
+
+    def ending(self, timeout):
+        """How the program ended: "exit N" or "signal N"."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    return f.read()
+            time.sleep(0.05)
+        raise AssertionError("the program did not end")
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        self.folder.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+def shows_verdict(rows):
+    return len(rows) > 23 and rows[23] == "출구가 있다."

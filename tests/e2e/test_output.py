@@ -1,0 +1,68 @@
+"""The POSIX build with standard output that is not a terminal, and with odd
+arguments and environments."""
+import subprocess
+import tempfile
+import unittest
+
+from harness import MAZEWALK, expected_text
+
+RUN_TIMEOUT = 90
+
+
+def run(arguments=(), environment=None, **redirect):
+    return subprocess.run([MAZEWALK, *arguments], env=environment, timeout=RUN_TIMEOUT,
+                          stdin=subprocess.DEVNULL, **redirect)
+
+
+class OutputTest(unittest.TestCase):
+
+    def test_pipe_gets_the_text_alone_in_program_order(self):
+        result = run(stdout=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0)
+        self.assertNotIn(b"\x1b", result.stdout)
+        self.assertEqual(result.stdout.decode("utf-8"), expected_text())
+
+    def test_closed_output(self):
+        result = subprocess.run(["sh", "-c", 'exec "$0" >&-', MAZEWALK],
+                                stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+
+    def test_full_device(self):
+        with open("/dev/full", "wb") as full:
+            result = run(stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+
+    def test_arguments_and_environment_change_nothing(self):
+        variants = [
+            ((), None),
+            (("--help",), None),
+            (("x" * 5000,), None),
+            (("/etc/passwd", "../..", "-", ""), None),
+            ((), {}),
+            ((), {"TERM": "dumb"}),
+            ((), {"LANG": "C", "LC_ALL": "C"}),
+        ]
+        # Files, not pipes: a run blocked on a full pipe would wait for the
+        # others to be read first.
+        files = [tempfile.TemporaryFile() for _ in variants]
+        runs = [subprocess.Popen([MAZEWALK, *arguments], env=environment,
+                                 stdin=subprocess.DEVNULL, stdout=output)
+                for (arguments, environment), output in zip(variants, files)]
+        for process in runs:
+            process.wait(timeout=RUN_TIMEOUT)
+        outputs = []
+        for output in files:
+            output.seek(0)
+            outputs.append(output.read())
+            output.close()
+        self.assertEqual([process.returncode for process in runs], [0] * len(runs))
+        plain = outputs[0]
+        self.assertEqual(plain.decode("utf-8"), expected_text())
+        for (arguments, environment), output in zip(variants, outputs):
+            self.assertEqual(output, plain, f"arguments {arguments!r:.40}, env {environment}")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,70 @@
+"""The Windows build under Wine: in a real terminal with a console whose code
+page is 949 and with one whose code page is not, and with output to a file."""
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import Terminal, expected_text, final_screen, shows_verdict
+
+MAZEWALK_EXE = os.environ.get("MAZEWALK_EXE", "")
+WINE_PREFIX = os.environ.get("WINE_PREFIX", "")
+RUN_TIMEOUT = 120  # Wine takes a few seconds to start
+
+
+def wine():
+    path = shutil.which("wine")
+    if path is None:
+        raise AssertionError("wine is not installed")
+    return path
+
+
+def wine_environment(language):
+    return {"WINEPREFIX": WINE_PREFIX, "WINEDEBUG": "-all", "LANG": language, "LC_ALL": language}
+
+
+def has_locale(name):
+    available = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
+    return name.lower().replace("utf-8", "utf8") in available.lower().split()
+
+
+class WindowsTest(unittest.TestCase):
+
+    def test_prepare_prefix(self):
+        """Makes the fresh Wine prefix the other tests share."""
+        shutil.rmtree(WINE_PREFIX, ignore_errors=True)
+        environment = dict(os.environ, **wine_environment("C.UTF-8"))
+        subprocess.run([wine(), "wineboot", "--init"], env=environment, check=True,
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        subprocess.run(["wineserver", "--wait"], env=environment, check=True, timeout=300)
+
+    def run_in_terminal(self, language):
+        self.assertTrue(has_locale(language), f"locale {language} is not generated")
+        with Terminal(80, 30, [wine(), MAZEWALK_EXE], wine_environment(language)) as terminal:
+            rows = terminal.wait_for(shows_verdict, RUN_TIMEOUT)
+            self.assertEqual(rows[:24], final_screen())
+            self.assertEqual(rows[24:], [""] * (len(rows) - 24))
+            self.assertEqual(terminal.cursor(), (0, 24))
+            self.assertEqual(terminal.ending(30), "exit 0")
+
+    def test_console_with_korean_code_page(self):
+        self.run_in_terminal("ko_KR.UTF-8")
+
+    def test_console_with_another_code_page(self):
+        self.run_in_terminal("C.UTF-8")
+
+    def test_file_gets_the_cp949_bytes_in_program_order(self):
+        expected = subprocess.run(["iconv", "-f", "UTF-8", "-t", "CP949"],
+                                  input=expected_text().encode("utf-8"), capture_output=True,
+                                  check=True).stdout
+        environment = dict(os.environ, **wine_environment("C.UTF-8"))
+        result = subprocess.run([wine(), MAZEWALK_EXE], env=environment,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=RUN_TIMEOUT)
+        self.assertEqual(result.returncode, 0)
+        self.assertNotIn(b"\x1b", result.stdout)
+        self.assertEqual(result.stdout, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
