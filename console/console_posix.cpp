@@ -8,8 +8,6 @@
 // each pause, so every frame of the animation reaches the terminal whole and
 // the program makes one system call per frame rather than one per piece of
 // text. Text is UTF-8; terminals show each Hangul syllable two columns wide.
-#include "console/console.h"
-
 #include <errno.h>
 #include <signal.h>
 #include <time.h>
@@ -20,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "console/console.h"
 
 namespace {
 

@@ -24,9 +24,13 @@ bool is_open(const std::uint8_t maze[][MAZE_WIDTH], std::int32_t x, std::int32_t
 
 }  // namespace
 
-std::int32_t turn_right(std::int32_t direction) { return (direction + 1) % 4; }
+std::int32_t turn_right(std::int32_t direction) {
+    return (direction + 1) % 4;
+}
 
-std::int32_t turn_left(std::int32_t direction) { return (direction + 3) % 4; }
+std::int32_t turn_left(std::int32_t direction) {
+    return (direction + 3) % 4;
+}
 
 bool walk_maze(const std::uint8_t maze[][MAZE_WIDTH]) {
     std::int32_t direction = DIR_EAST;

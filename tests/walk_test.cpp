@@ -82,7 +82,8 @@ TEST(PrintStats, ExactTextInFixedFields) {
         // Wider numbers widen their field and push the rest of the line on.
         {{5600, 1, 2, 3, 4, 5, 12345},
          {"방향전환 횟수     좌 : 5600,   우 :   1",
-          "방향별 이동 횟수  동 :   2,   서 :   3,   남 :   4,   북 :   5", "총 이동 거리 : 12345"}},
+          "방향별 이동 횟수  동 :   2,   서 :   3,   남 :   4,   북 :   5",
+          "총 이동 거리 : 12345"}},
     };
     for (const Case& c : cases) {
         const std::int32_t* v = c.values;
@@ -106,8 +107,8 @@ TEST(PrintStats, LabelsAndNumbersStandInColumns) {
     };
     const Case cases[] = {
         {20, "좌 :", 18}, {20, "우 :", 30}, {21, "동 :", 18}, {21, "서 :", 30}, {21, "남 :", 42},
-        {21, "북 :", 54}, {20, "  1", 23}, {20, "  2", 35}, {21, "  3", 23}, {21, "  4", 35},
-        {21, "  5", 47}, {21, "  6", 59}, {22, "   7", 15},
+        {21, "북 :", 54}, {20, "  1", 23},  {20, "  2", 35},  {21, "  3", 23},  {21, "  4", 35},
+        {21, "  5", 47},  {21, "  6", 59},  {22, "   7", 15},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(display_column(screen[c.row], c.needle), c.column) << c.needle;
@@ -237,7 +238,9 @@ struct Ending {
     std::vector<Position> last_moves;
 };
 
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
 
 class WalkEnding : public ::testing::TestWithParam<Ending> {};
 

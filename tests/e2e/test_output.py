@@ -1,5 +1,7 @@
 """The POSIX build with standard output that is not a terminal, and with odd
 arguments and environments."""
+import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -62,6 +64,18 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(plain.decode("utf-8"), expected_text())
         for (arguments, environment), output in zip(variants, outputs):
             self.assertEqual(output, plain, f"arguments {arguments!r:.40}, env {environment}")
+
+    def test_allocates_nothing_beyond_the_runtime(self):
+        def heap_use(program):
+            result = subprocess.run(["valgrind", "--error-exitcode=99", program],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, text=True, timeout=3 * RUN_TIMEOUT)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            usage = re.search(r"total heap usage: ([\d,]+) allocs", result.stderr)
+            self.assertIsNotNone(usage, result.stderr)
+            return int(usage.group(1).replace(",", ""))
+
+        self.assertEqual(heap_use(MAZEWALK), heap_use(os.environ["EMPTY_PROGRAM"]))
 
 
 if __name__ == "__main__":

@@ -53,9 +53,8 @@ Position find_walker(const virtual_console::Screen& screen) {
 }
 
 bool Panel::operator==(const Panel& other) const {
-    return left == other.left && right == other.right && east == other.east &&
-           west == other.west && south == other.south && north == other.north &&
-           total == other.total;
+    return left == other.left && right == other.right && east == other.east && west == other.west &&
+           south == other.south && north == other.north && total == other.total;
 }
 
 void PrintTo(const Position& position, std::ostream* out) {
@@ -72,8 +71,8 @@ bool read_panel(const virtual_console::Screen& screen, Panel* panel) {
     return std::sscanf(screen[20].c_str(), "방향전환 횟수     좌 : %d,   우 : %d", &panel->left,
                        &panel->right) == 2 &&
            std::sscanf(screen[21].c_str(),
-                       "방향별 이동 횟수  동 : %d,   서 : %d,   남 : %d,   북 : %d",
-                       &panel->east, &panel->west, &panel->south, &panel->north) == 4 &&
+                       "방향별 이동 횟수  동 : %d,   서 : %d,   남 : %d,   북 : %d", &panel->east,
+                       &panel->west, &panel->south, &panel->north) == 4 &&
            std::sscanf(screen[22].c_str(), "총 이동 거리 : %d", &panel->total) == 1;
 }
 

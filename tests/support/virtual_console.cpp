@@ -105,14 +105,30 @@ Screen screen() {
     return rows;
 }
 
-int cursor_x() { return cursor_column; }
-int cursor_y() { return cursor_row; }
-const std::string& text() { return all_text; }
-int cursor_moves() { return cursor_move_count; }
-int characters_off_screen() { return off_screen_count; }
-const std::vector<Pause>& pauses() { return recorded_pauses; }
-void keep_screens(bool keep) { screens_kept = keep; }
-void on_pause(std::function<void(std::int32_t)> observer) { pause_observer = std::move(observer); }
+int cursor_x() {
+    return cursor_column;
+}
+int cursor_y() {
+    return cursor_row;
+}
+const std::string& text() {
+    return all_text;
+}
+int cursor_moves() {
+    return cursor_move_count;
+}
+int characters_off_screen() {
+    return off_screen_count;
+}
+const std::vector<Pause>& pauses() {
+    return recorded_pauses;
+}
+void keep_screens(bool keep) {
+    screens_kept = keep;
+}
+void on_pause(std::function<void(std::int32_t)> observer) {
+    pause_observer = std::move(observer);
+}
 
 }  // namespace virtual_console
 
