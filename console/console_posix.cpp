@@ -113,11 +113,40 @@ void append_formatted(const char* format, std::va_list arguments) {
     }
 }
 
-void append(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    append_formatted(format, arguments);
-    va_end(arguments);
+void append_bytes(const char* data, std::size_t length) {
+    if (length > sizeof pending - pending_length) {
+        flush_pending();
+    }
+    if (length > sizeof pending) {
+        write_all(data, length);
+        return;
+    }
+    std::memcpy(pending + pending_length, data, length);
+    pending_length += length;
+}
+
+// CUP for a 0-based position, formatted by hand: it is sent for every piece
+// of text, and printf is far more than it needs.
+void append_cursor_position(std::int32_t x, std::int32_t y) {
+    char sequence[32];
+    char* end = sequence + sizeof sequence;
+    char* start = end;
+    *--start = 'H';
+    std::uint32_t numbers[2] = {static_cast<std::uint32_t>(x) + 1,
+                                static_cast<std::uint32_t>(y) + 1};
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            *--start = ';';
+        }
+        std::uint32_t number = numbers[i];
+        do {
+            *--start = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+    }
+    *--start = '[';
+    *--start = '\x1b';
+    append_bytes(start, static_cast<std::size_t>(end - start));
 }
 
 timespec monotonic_now() {
@@ -164,12 +193,16 @@ void sleep_until(const timespec& end) {
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
     if (output_is_terminal) {
-        append("\x1b[%d;%dH", static_cast<int>(y) + 1, static_cast<int>(x) + 1);
+        append_cursor_position(x, y);
     }
 }
 
 void print_text(const char* format, ...) {
     initialise();
+    if (std::strchr(format, '%') == nullptr) {
+        append_bytes(format, std::strlen(format));
+        return;
+    }
     std::va_list arguments;
     va_start(arguments, format);
     append_formatted(format, arguments);
