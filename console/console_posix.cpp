@@ -8,11 +8,18 @@
 // each pause, so every frame of the animation reaches the terminal whole and
 // the program makes one system call per frame rather than one per piece of
 // text. Text is UTF-8; terminals show each Hangul syllable two columns wide.
+//
+// Whole lines written from column 0 (the statistics panel, the verdict) are
+// remembered row by row, and a line that is written again goes out only from
+// its first changed character: the terminal shows the same, for a fraction of
+// the bytes. A stop and continue, or a resize, may have disturbed the screen;
+// the next lines then go out whole again.
 #include <errno.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -34,6 +41,21 @@ bool output_is_terminal = false;
 
 char pending[16384];
 std::size_t pending_length = 0;
+
+// The program's cursor, as set_cursor and remembered lines leave it. When the
+// terminal's cursor may be elsewhere, a CUP is owed before the next text.
+constexpr std::int32_t UNKNOWN = -1;
+std::int32_t cursor_x = UNKNOWN;
+std::int32_t cursor_y = UNKNOWN;
+bool cursor_owed = false;
+
+// What the terminal shows from column 0 of each row, as far as we know.
+constexpr int REMEMBERED_ROWS = 64;
+constexpr std::size_t LINE_CAPACITY = 256;
+char remembered_lines[REMEMBERED_ROWS][LINE_CAPACITY];
+std::size_t remembered_lengths[REMEMBERED_ROWS];
+
+volatile sig_atomic_t screen_disturbed = 0;
 
 bool schedule_started = false;
 timespec schedule_end;  // when the current pause ends, on the monotonic clock
@@ -69,48 +91,37 @@ void on_interrupt(int signal_number) {
     raise(signal_number);
 }
 
+void on_screen_disturbed(int) {
+    screen_disturbed = 1;
+}
+
+void install_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
 void initialise() {
     if (initialised) {
         return;
     }
     initialised = true;
     output_is_terminal = isatty(OUTPUT_FD) == 1;
+    std::atexit(flush_pending);
+    if (!output_is_terminal) {
+        return;
+    }
     // A SIGINT that was ignored when we started (a background job of a shell
     // without job control, say) stays ignored.
     struct sigaction previous;
-    if (output_is_terminal && sigaction(SIGINT, nullptr, &previous) == 0 &&
-        previous.sa_handler != SIG_IGN) {
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
+    if (sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+        install_handler(SIGINT, on_interrupt);
     }
-    std::atexit(flush_pending);
-}
-
-// Formats into the free end of the buffer; makes room and tries once more
-// when it does not fit. Text longer than the whole buffer is cut short.
-void append_formatted(const char* format, std::va_list arguments) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::size_t room = sizeof pending - pending_length;
-        std::va_list copy;
-        va_copy(copy, arguments);
-        int length = std::vsnprintf(pending + pending_length, room, format, copy);
-        va_end(copy);
-        if (length < 0) {
-            return;
-        }
-        if (static_cast<std::size_t>(length) < room) {
-            pending_length += static_cast<std::size_t>(length);
-            return;
-        }
-        if (pending_length == 0) {
-            pending_length = room - 1;
-            return;
-        }
-        flush_pending();
-    }
+    install_handler(SIGCONT, on_screen_disturbed);
+    install_handler(SIGWINCH, on_screen_disturbed);
 }
 
 void append_bytes(const char* data, std::size_t length) {
@@ -147,6 +158,85 @@ void append_cursor_position(std::int32_t x, std::int32_t y) {
     *--start = '[';
     *--start = '\x1b';
     append_bytes(start, static_cast<std::size_t>(end - start));
+}
+
+void pay_owed_cursor() {
+    if (cursor_owed) {
+        append_cursor_position(cursor_x, cursor_y);
+        cursor_owed = false;
+    }
+}
+
+void forget_lines() {
+    std::memset(remembered_lengths, 0, sizeof remembered_lengths);
+}
+
+// Display columns of UTF-8 text: two for East Asian wide characters.
+int display_width(const char* text, std::size_t length) {
+    int width = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;
+        }
+        bool wide = false;
+        if ((byte & 0xF0) == 0xE0 && i + 2 < length) {
+            unsigned code_point = (byte & 0x0Fu) << 12 |
+                                  (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            wide = (code_point >= 0x1100 && code_point <= 0x115F) ||
+                   (code_point >= 0x2E80 && code_point <= 0xA4CF) ||
+                   (code_point >= 0xAC00 && code_point <= 0xD7A3) ||
+                   (code_point >= 0xF900 && code_point <= 0xFAFF) ||
+                   (code_point >= 0xFF00 && code_point <= 0xFF60);
+        }
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+// A whole line from column 0 of a row we remember: sends only what changed.
+// Returns false when the text is not such a line.
+bool write_remembered_line(const char* text, std::size_t length) {
+    if (cursor_x != 0 || cursor_y < 0 || cursor_y >= REMEMBERED_ROWS || length == 0 ||
+        text[length - 1] != '\n' || length - 1 > LINE_CAPACITY ||
+        std::memchr(text, '\n', length - 1) != nullptr) {
+        return false;
+    }
+    std::size_t line_length = length - 1;
+    char* remembered = remembered_lines[cursor_y];
+    std::size_t same = 0;
+    std::size_t limit = std::min(line_length, remembered_lengths[cursor_y]);
+    while (same < limit && remembered[same] == text[same]) {
+        ++same;
+    }
+    while (same > 0 && (static_cast<unsigned char>(text[same]) & 0xC0) == 0x80) {
+        --same;  // back to the start of a character
+    }
+    if (same < line_length) {
+        append_cursor_position(display_width(text, same), cursor_y);
+        append_bytes(text + same, line_length - same);
+    }
+    std::memcpy(remembered, text, line_length);
+    remembered_lengths[cursor_y] = line_length;
+    cursor_x = 0;
+    cursor_y += 1;
+    cursor_owed = true;
+    return true;
+}
+
+// Any other text: it goes out as it is, and the rows it may touch are no
+// longer known.
+void write_text(const char* text, std::size_t length) {
+    pay_owed_cursor();
+    append_bytes(text, length);
+    if (std::memchr(text, '\n', length) != nullptr || cursor_y < 0 || cursor_y >= REMEMBERED_ROWS) {
+        forget_lines();
+    } else {
+        remembered_lengths[cursor_y] = 0;
+    }
+    cursor_x = UNKNOWN;
+    cursor_y = UNKNOWN;
 }
 
 timespec monotonic_now() {
@@ -192,21 +282,41 @@ void sleep_until(const timespec& end) {
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
-    if (output_is_terminal) {
-        append_cursor_position(x, y);
-    }
+    cursor_x = x;
+    cursor_y = y;
+    cursor_owed = output_is_terminal;
 }
 
+// The program's texts are a line at most; longer text is cut short.
 void print_text(const char* format, ...) {
     initialise();
+    char formatted[1024];
+    const char* text = format;
+    std::size_t length;
     if (std::strchr(format, '%') == nullptr) {
-        append_bytes(format, std::strlen(format));
+        length = std::strlen(format);
+    } else {
+        std::va_list arguments;
+        va_start(arguments, format);
+        int result = std::vsnprintf(formatted, sizeof formatted, format, arguments);
+        va_end(arguments);
+        if (result < 0) {
+            return;
+        }
+        text = formatted;
+        length = std::min(static_cast<std::size_t>(result), sizeof formatted - 1);
+    }
+    if (!output_is_terminal) {
+        append_bytes(text, length);
         return;
     }
-    std::va_list arguments;
-    va_start(arguments, format);
-    append_formatted(format, arguments);
-    va_end(arguments);
+    if (screen_disturbed) {
+        screen_disturbed = 0;
+        forget_lines();
+    }
+    if (!write_remembered_line(text, length)) {
+        write_text(text, length);
+    }
 }
 
 // Each pause ends exactly one pause length after the previous one ended, so
@@ -215,6 +325,7 @@ void print_text(const char* format, ...) {
 // new schedule from now rather than racing to catch up.
 void pause_ms(std::int32_t milliseconds) {
     initialise();
+    pay_owed_cursor();
     flush_pending();
     timespec now = monotonic_now();
     if (!schedule_started || is_before(add_ms(schedule_end, milliseconds), now)) {
