@@ -102,13 +102,12 @@ class Terminal:
         return int(x), int(y)
 
     def program_pid(self):
-        """The program's pid: the child of the launcher in the pane."""
-        launcher = self.tmux("display-message", "-p", "#{pane_pid}").strip()
-        for _ in range(100):
-            children = subprocess.run(["pgrep", "-P", launcher], capture_output=True,
-                                      text=True).stdout.split()
-            if children:
-                return int(children[0])
+        """The program's process id, as the launcher reports it."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if os.path.exists(self.status_file + ".pid"):
+                with open(self.status_file + ".pid") as f:
+                    return int(f.read())
             time.sleep(0.05)
         raise AssertionError("the program did not start")
 
@@ -122,13 +121,20 @@ class Terminal:
             time.sleep(0.05)
         raise AssertionError("timed out; the screen was:\n" + "\n".join(self.capture()))
 
+    def ending_so_far(self):
+        """How the program ended, or None while it runs."""
+        if os.path.exists(self.status_file):
+            with open(self.status_file) as f:
+                return f.read()
+        return None
+
     def ending(self, timeout):
         """How the program ended: "exit N" or "signal N"."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if os.path.exists(self.status_file):
-                with open(self.status_file) as f:
-                    return f.read()
+            ending = self.ending_so_far()
+            if ending is not None:
+                return ending
             time.sleep(0.05)
         raise AssertionError("the program did not end")
 

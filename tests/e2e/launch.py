@@ -4,7 +4,8 @@ would: in a process group of its own, which gets the terminal's keys and
 signals. Records how it ended, then prints a prompt where the cursor stands.
 
 Usage: launch.py STATUS_FILE PROMPT PROGRAM [ARGUMENT...]
-The status file gets "exit N" or "signal N"; a stop on the way is ignored,
+The status file gets "exit N" or "signal N", and STATUS_FILE.pid the
+program's process id as soon as it is known; a stop on the way is ignored,
 as the test that stops the program continues it itself.
 """
 import os
@@ -26,6 +27,9 @@ try:
     os.setpgid(pid, pid)
 except OSError:
     pass  # the child got there first
+with open(status_file + ".pid.part", "w") as f:
+    f.write(str(pid))
+os.replace(status_file + ".pid.part", status_file + ".pid")
 while True:
     _, status = os.waitpid(pid, os.WUNTRACED)
     if not os.WIFSTOPPED(status):

@@ -51,6 +51,7 @@ class TerminalTest(unittest.TestCase):
         with Terminal(80, 30, [MAZEWALK]) as terminal:
             pid = terminal.program_pid()
             time.sleep(4)
+            self.assertIsNone(terminal.ending_so_far())
             os.kill(pid, signal.SIGTSTP)
             time.sleep(0.5)
             with open(f"/proc/{pid}/stat") as f:
