@@ -2,8 +2,10 @@
 arguments and environments."""
 import os
 import re
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import MAZEWALK, expected_text
@@ -23,6 +25,15 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertNotIn(b"\x1b", result.stdout)
         self.assertEqual(result.stdout.decode("utf-8"), expected_text())
+
+    def test_interrupt_writes_nothing_into_a_pipe(self):
+        process = subprocess.Popen([MAZEWALK], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        time.sleep(2)
+        process.send_signal(signal.SIGINT)
+        output, _ = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertNotIn(b"\x1b", output)
+        self.assertTrue(expected_text().encode("utf-8").startswith(output))
 
     def test_closed_output(self):
         result = subprocess.run(["sh", "-c", 'exec "$0" >&-', MAZEWALK],
