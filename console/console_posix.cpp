@@ -136,6 +136,15 @@ void append_bytes(const char* data, std::size_t length) {
     pending_length += length;
 }
 
+// Writes number in decimal just before start; returns where it begins.
+char* prepend_decimal(char* start, std::uint32_t number) {
+    do {
+        *--start = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    return start;
+}
+
 // CUP for a 0-based position, formatted by hand: it is sent for every piece
 // of text, and printf is far more than it needs.
 void append_cursor_position(std::int32_t x, std::int32_t y) {
@@ -143,18 +152,9 @@ void append_cursor_position(std::int32_t x, std::int32_t y) {
     char* end = sequence + sizeof sequence;
     char* start = end;
     *--start = 'H';
-    std::uint32_t numbers[2] = {static_cast<std::uint32_t>(x) + 1,
-                                static_cast<std::uint32_t>(y) + 1};
-    for (int i = 0; i < 2; ++i) {
-        if (i == 1) {
-            *--start = ';';
-        }
-        std::uint32_t number = numbers[i];
-        do {
-            *--start = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-    }
+    start = prepend_decimal(start, static_cast<std::uint32_t>(x) + 1);
+    *--start = ';';
+    start = prepend_decimal(start, static_cast<std::uint32_t>(y) + 1);
     *--start = '[';
     *--start = '\x1b';
     append_bytes(start, static_cast<std::size_t>(end - start));

@@ -59,14 +59,9 @@ TEST_P(RandomLayouts, WalkEndsInsideTheGridWithConsistentCounters) {
 
         std::size_t text_before = virtual_console::text().size();
         exits += walk_maze(maze);
-        std::size_t panels = 0;
-        const std::string& text = virtual_console::text();
-        for (std::size_t at = text.find("총 이동 거리", text_before); at != std::string::npos;
-             at = text.find("총 이동 거리", at + 1)) {
-            ++panels;
-        }
-        EXPECT_LE(panels, static_cast<std::size_t>(MAX_WALK_ACTIONS)) << "layout " << layout;
-        loops += panels == static_cast<std::size_t>(MAX_WALK_ACTIONS);
+        int panels = count_panels(text_before);
+        EXPECT_LE(panels, MAX_WALK_ACTIONS) << "layout " << layout;
+        loops += panels == MAX_WALK_ACTIONS;
     }
     EXPECT_EQ(strays, 0);
     EXPECT_EQ(inconsistent_panels, 0);

@@ -21,17 +21,6 @@ std::vector<Position> walker_positions() {
     return positions;
 }
 
-int count_panels() {
-    const std::string& text = virtual_console::text();
-    const std::string title = "총 이동 거리";
-    int panels = 0;
-    for (std::size_t at = text.find(title); at != std::string::npos;
-         at = text.find(title, at + 1)) {
-        ++panels;
-    }
-    return panels;
-}
-
 // The display column at which needle starts in a row, counting two columns
 // for each Hangul syllable.
 int display_column(const std::string& row, const std::string& needle) {

@@ -2,6 +2,7 @@
 and a real terminal (a tmux pane) to run the program in."""
 import os
 import pathlib
+import re
 import shlex
 import subprocess
 import tempfile
@@ -70,7 +71,6 @@ def expected_text():
 
 def parse_panel(rows):
     """The seven numbers of the panel on rows 20 to 22, or None."""
-    import re
     numbers = [re.findall(r"\d+", rows[r]) for r in (20, 21, 22)]
     if [len(n) for n in numbers] != [2, 4, 1]:
         return None

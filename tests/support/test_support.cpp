@@ -67,6 +67,17 @@ void PrintTo(const Panel& panel, std::ostream* out) {
          << ", total " << panel.total << "}";
 }
 
+int count_panels(std::size_t from) {
+    const std::string& text = virtual_console::text();
+    const std::string title = "총 이동 거리";
+    int panels = 0;
+    for (std::size_t at = text.find(title, from); at != std::string::npos;
+         at = text.find(title, at + 1)) {
+        ++panels;
+    }
+    return panels;
+}
+
 bool read_panel(const virtual_console::Screen& screen, Panel* panel) {
     return std::sscanf(screen[20].c_str(), "방향전환 횟수     좌 : %d,   우 : %d", &panel->left,
                        &panel->right) == 2 &&
