@@ -1,67 +1,89 @@
 // Console back end for POSIX terminals (Linux, macOS).
 //
-// Escape sequences sent, and only when standard output is a terminal:
-//   ESC [ row ; col H   CUP, cursor position (1-based row and column)
-// Nothing else: the screen is never cleared, no colour or mode is changed.
+// On a terminal, set_cursor and print_text only change the screen model. At
+// each pause the terminal is brought up to date with it in one write(), in
+// the fewest bytes of VT sequences that terminal_view.cpp can find; the
+// sequences are listed there. Before the first frame, whatever the terminal
+// showed is scrolled up into its scrollback, so none of it shows through the
+// drawing and none of it is lost.
 //
-// Output is collected in a fixed buffer and leaves in one write() just before
-// each pause, so every frame of the animation reaches the terminal whole and
-// the program makes one system call per frame rather than one per piece of
-// text. Text is UTF-8; terminals show each Hangul syllable two columns wide.
+// Signals, on a terminal:
+//   SIGCONT    the shell has written over the picture while we were stopped:
+//              every cell is sent again
+//   SIGWINCH   the size is read again, the terminal erased and repainted
+//   SIGINT, SIGQUIT, SIGTERM
+//              the "^C" echo is undone, the cursor put under the drawing, and
+//              the program dies of the signal, as the parent expects
+//   SIGTSTP    the same, but the program stops instead, until SIGCONT
+// SIGCONT and SIGWINCH are blocked except while a pause sleeps, so that a
+// repaint happens as soon as they come and never in the middle of a frame.
+// A signal that was ignored when the program started stays ignored.
 //
-// Whole lines written from column 0 (the statistics panel, the verdict) are
-// remembered row by row, and a line that is written again goes out only from
-// its first changed character: the terminal shows the same, for a fraction of
-// the bytes. A stop and continue, or a resize, may have disturbed the screen;
-// the next lines then go out whole again.
+// When standard output is not a terminal, the text alone goes out, in program
+// order, with no escape sequence, in one write() per pause.
 #include <errno.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdarg>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
+#include "console/screen.h"
+#include "console/terminal_view.h"
 
 namespace {
 
 constexpr int OUTPUT_FD = STDOUT_FILENO;
 
-// Where an interrupted run leaves the cursor: column 0 of row 24, under the
-// verdict line, so the shell prompt does not land inside the maze.
-constexpr char INTERRUPT_SEQUENCE[] = "\x1b[25;1H";
+// A terminal that cannot tell its size is taken to be this big.
+constexpr int DEFAULT_COLUMNS = 80;
+constexpr int DEFAULT_ROWS = 25;
 
-bool initialised = false;
-bool output_is_terminal = false;
+// ---- State -----------------------------------------------------------------
 
-char pending[16384];
-std::size_t pending_length = 0;
+// The terminal, when standard output is one.
+struct {
+    bool initialised;
+    bool is_terminal;
+    bool scrolled_away;  // the terminal's earlier content is in its scrollback
+    Screen screen;       // what the program has drawn
+    TerminalView view;   // what the terminal shows
+} terminal;
 
-// The program's cursor, as set_cursor and remembered lines leave it. When the
-// terminal's cursor may be elsewhere, a CUP is owed before the next text.
-constexpr std::int32_t UNKNOWN = -1;
-std::int32_t cursor_x = UNKNOWN;
-std::int32_t cursor_y = UNKNOWN;
-bool cursor_owed = false;
+// Bytes on their way out; flushed at each pause and when full.
+void flush_output(Output& output);
+char output_bytes[16384];
+Output output = {output_bytes, sizeof output_bytes, 0, flush_output};
 
-// What the terminal shows from column 0 of each row, as far as we know.
-constexpr int REMEMBERED_ROWS = 64;
-constexpr std::size_t LINE_CAPACITY = 256;
-char remembered_lines[REMEMBERED_ROWS][LINE_CAPACITY];
-std::size_t remembered_lengths[REMEMBERED_ROWS];
+// What a dying or stopping program writes, made ready at every frame. There
+// are two, so that a handler never reads the one being written.
+struct ExitSequence {
+    char bytes[64];
+    std::size_t length;
+};
+ExitSequence exit_sequences[2];
+volatile sig_atomic_t ready_exit_sequence = 0;
 
-volatile sig_atomic_t screen_disturbed = 0;
+// Set by the handlers, acted on by the pause.
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resized = 0;
+sigset_t mask_while_sleeping;
 
+// The pauses' schedule, on the monotonic clock.
 bool schedule_started = false;
-timespec schedule_end;  // when the current pause ends, on the monotonic clock
+timespec schedule_end;
+
+// ---- Output ------------------------------------------------------------------
 
 // Writes all of data, retrying after signals and short writes. A failed write
-// (closed output, full disk, no reader) drops the text: there is nobody to
+// (closed output, full disk, no reader) drops the bytes: there is nobody to
 // tell, and the run goes on.
 void write_all(const char* data, std::size_t length) {
     while (length > 0) {
@@ -77,22 +99,104 @@ void write_all(const char* data, std::size_t length) {
     }
 }
 
-void flush_pending() {
-    write_all(pending, pending_length);
-    pending_length = 0;
+void flush_output(Output& pending) {
+    write_all(pending.data, pending.length);
+    pending.length = 0;
 }
 
-// Ctrl-C: put the cursor under the drawing, then die of SIGINT as usual so the
-// parent sees how the program ended. Only async-signal-safe calls here.
-void on_interrupt(int signal_number) {
-    ssize_t ignored = write(OUTPUT_FD, INTERRUPT_SEQUENCE, sizeof INTERRUPT_SEQUENCE - 1);
-    (void)ignored;
+// ---- The terminal ------------------------------------------------------------
+
+void start_terminal_view() {
+    int columns = DEFAULT_COLUMNS;
+    int rows = DEFAULT_ROWS;
+    winsize size;
+    if (ioctl(OUTPUT_FD, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+    }
+    // With ONLCR the line discipline turns "\n" into CR LF: a one-byte way to
+    // the start of the next row.
+    termios modes;
+    bool line_feed_returns = tcgetattr(OUTPUT_FD, &modes) == 0 && (modes.c_oflag & OPOST) &&
+                             (modes.c_oflag & ONLCR);
+    start_view(terminal.view, columns, rows, line_feed_returns);
+}
+
+// Sends what changed since the last frame, and makes the exit sequence for it.
+void present_frame() {
+    if (!terminal.scrolled_away) {
+        scroll_away(terminal.screen, terminal.view, output);
+        terminal.scrolled_away = true;
+    }
+    present(terminal.screen, terminal.view, output);
+    flush_output(output);
+    int next = 1 - ready_exit_sequence;
+    exit_sequences[next].length = prepare_exit_sequence(
+        terminal.screen, terminal.view, exit_sequences[next].bytes, sizeof exit_sequences[next].bytes);
+    ready_exit_sequence = next;
+}
+
+void repaint_after_signals() {
+    if (!continued && !resized) {
+        return;
+    }
+    int columns = terminal.view.columns;
+    int rows = terminal.view.rows;
+    start_terminal_view();
+    if (resized || terminal.view.columns != columns || terminal.view.rows != rows) {
+        erase_view(terminal.screen, terminal.view, output);
+    }
+    resized = 0;
+    continued = 0;
+    present_frame();
+}
+
+void present_at_exit() {
+    if (terminal.is_terminal) {
+        present_frame();
+    }
+    flush_output(output);
+}
+
+// ---- Signals -----------------------------------------------------------------
+// Handlers use async-signal-safe calls only, and keep errno as they found it.
+
+void write_exit_sequence() {
+    const ExitSequence& sequence = exit_sequences[ready_exit_sequence];
+    ssize_t ignored = write(OUTPUT_FD, sequence.bytes, sequence.length);
+    (void)ignored;  // too late to do anything about it
+}
+
+void on_fatal_signal(int signal_number) {
+    int saved_errno = errno;
+    write_exit_sequence();
     signal(signal_number, SIG_DFL);
-    raise(signal_number);
+    raise(signal_number);  // delivered, with its default action, on return
+    errno = saved_errno;
 }
 
-void on_screen_disturbed(int) {
-    screen_disturbed = 1;
+void on_stop(int signal_number) {
+    int saved_errno = errno;
+    write_exit_sequence();
+    struct sigaction ours;
+    sigaction(signal_number, nullptr, &ours);
+    signal(signal_number, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal_number);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(signal_number);  // stops here until SIGCONT
+    sigaction(signal_number, &ours, nullptr);
+    continued = 1;
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    continued = 1;
+}
+
+void on_resize(int) {
+    resized = 1;
 }
 
 void install_handler(int signal_number, void (*handler)(int)) {
@@ -104,140 +208,50 @@ void install_handler(int signal_number, void (*handler)(int)) {
     sigaction(signal_number, &action, nullptr);
 }
 
-void initialise() {
-    if (initialised) {
-        return;
-    }
-    initialised = true;
-    output_is_terminal = isatty(OUTPUT_FD) == 1;
-    std::atexit(flush_pending);
-    if (!output_is_terminal) {
-        return;
-    }
-    // A SIGINT that was ignored when we started (a background job of a shell
-    // without job control, say) stays ignored.
+// Unless the signal was ignored when we started (a background job of a
+// shell without job control, say, or nohup).
+void install_unless_ignored(int signal_number, void (*handler)(int)) {
     struct sigaction previous;
-    if (sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-        install_handler(SIGINT, on_interrupt);
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+        install_handler(signal_number, handler);
     }
-    install_handler(SIGCONT, on_screen_disturbed);
-    install_handler(SIGWINCH, on_screen_disturbed);
 }
 
-void append_bytes(const char* data, std::size_t length) {
-    if (length > sizeof pending - pending_length) {
-        flush_pending();
-    }
-    if (length > sizeof pending) {
-        write_all(data, length);
+void install_handlers() {
+    sigset_t repaint;
+    sigemptyset(&repaint);
+    sigaddset(&repaint, SIGCONT);
+    sigaddset(&repaint, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &repaint, &mask_while_sleeping);
+    sigdelset(&mask_while_sleeping, SIGCONT);
+    sigdelset(&mask_while_sleeping, SIGWINCH);
+    install_handler(SIGCONT, on_continue);
+    install_handler(SIGWINCH, on_resize);
+    install_unless_ignored(SIGINT, on_fatal_signal);
+    install_unless_ignored(SIGQUIT, on_fatal_signal);
+    install_unless_ignored(SIGTERM, on_fatal_signal);
+    install_unless_ignored(SIGTSTP, on_stop);
+}
+
+void initialise() {
+    if (terminal.initialised) {
         return;
     }
-    std::memcpy(pending + pending_length, data, length);
-    pending_length += length;
+    terminal.initialised = true;
+    terminal.is_terminal = isatty(OUTPUT_FD) == 1;
+    std::atexit(present_at_exit);
+    if (!terminal.is_terminal) {
+        return;
+    }
+    clear_screen(terminal.screen);
+    start_terminal_view();
+    // Nothing is drawn before the first frame, so nothing needs repairing yet
+    // but the cursor, which goes under whatever is drawn by then.
+    exit_sequences[0].length = 0;
+    install_handlers();
 }
 
-// Writes number in decimal just before start; returns where it begins.
-char* prepend_decimal(char* start, std::uint32_t number) {
-    do {
-        *--start = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    return start;
-}
-
-// CUP for a 0-based position, formatted by hand: it is sent for every piece
-// of text, and printf is far more than it needs.
-void append_cursor_position(std::int32_t x, std::int32_t y) {
-    char sequence[32];
-    char* end = sequence + sizeof sequence;
-    char* start = end;
-    *--start = 'H';
-    start = prepend_decimal(start, static_cast<std::uint32_t>(x) + 1);
-    *--start = ';';
-    start = prepend_decimal(start, static_cast<std::uint32_t>(y) + 1);
-    *--start = '[';
-    *--start = '\x1b';
-    append_bytes(start, static_cast<std::size_t>(end - start));
-}
-
-void pay_owed_cursor() {
-    if (cursor_owed) {
-        append_cursor_position(cursor_x, cursor_y);
-        cursor_owed = false;
-    }
-}
-
-void forget_lines() {
-    std::memset(remembered_lengths, 0, sizeof remembered_lengths);
-}
-
-// Display columns of UTF-8 text: two for East Asian wide characters.
-int display_width(const char* text, std::size_t length) {
-    int width = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0) == 0x80) {
-            continue;
-        }
-        bool wide = false;
-        if ((byte & 0xF0) == 0xE0 && i + 2 < length) {
-            unsigned code_point = (byte & 0x0Fu) << 12 |
-                                  (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
-                                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-            wide = (code_point >= 0x1100 && code_point <= 0x115F) ||
-                   (code_point >= 0x2E80 && code_point <= 0xA4CF) ||
-                   (code_point >= 0xAC00 && code_point <= 0xD7A3) ||
-                   (code_point >= 0xF900 && code_point <= 0xFAFF) ||
-                   (code_point >= 0xFF00 && code_point <= 0xFF60);
-        }
-        width += wide ? 2 : 1;
-    }
-    return width;
-}
-
-// A whole line from column 0 of a row we remember: sends only what changed.
-// Returns false when the text is not such a line.
-bool write_remembered_line(const char* text, std::size_t length) {
-    if (cursor_x != 0 || cursor_y < 0 || cursor_y >= REMEMBERED_ROWS || length == 0 ||
-        text[length - 1] != '\n' || length - 1 > LINE_CAPACITY ||
-        std::memchr(text, '\n', length - 1) != nullptr) {
-        return false;
-    }
-    std::size_t line_length = length - 1;
-    char* remembered = remembered_lines[cursor_y];
-    std::size_t same = 0;
-    std::size_t limit = std::min(line_length, remembered_lengths[cursor_y]);
-    while (same < limit && remembered[same] == text[same]) {
-        ++same;
-    }
-    while (same > 0 && (static_cast<unsigned char>(text[same]) & 0xC0) == 0x80) {
-        --same;  // back to the start of a character
-    }
-    if (same < line_length) {
-        append_cursor_position(display_width(text, same), cursor_y);
-        append_bytes(text + same, line_length - same);
-    }
-    std::memcpy(remembered, text, line_length);
-    remembered_lengths[cursor_y] = line_length;
-    cursor_x = 0;
-    cursor_y += 1;
-    cursor_owed = true;
-    return true;
-}
-
-// Any other text: it goes out as it is, and the rows it may touch are no
-// longer known.
-void write_text(const char* text, std::size_t length) {
-    pay_owed_cursor();
-    append_bytes(text, length);
-    if (std::memchr(text, '\n', length) != nullptr || cursor_y < 0 || cursor_y >= REMEMBERED_ROWS) {
-        forget_lines();
-    } else {
-        remembered_lengths[cursor_y] = 0;
-    }
-    cursor_x = UNKNOWN;
-    cursor_y = UNKNOWN;
-}
+// ---- Pauses ------------------------------------------------------------------
 
 timespec monotonic_now() {
     timespec now;
@@ -259,10 +273,14 @@ bool is_before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// Sleeps until the monotonic clock reaches end. A signal that wakes the
-// sleep early only sends it back to sleep for the rest.
+// Sleeps until the monotonic clock reaches end. SIGCONT and SIGWINCH can
+// arrive only inside pselect, which they wake; the repaint then goes out at
+// once, and the sleep goes on for the rest of the pause.
 void sleep_until(const timespec& end) {
     for (;;) {
+        if (terminal.is_terminal) {
+            repaint_after_signals();
+        }
         timespec now = monotonic_now();
         if (!is_before(now, end)) {
             return;
@@ -274,7 +292,8 @@ void sleep_until(const timespec& end) {
             rest.tv_sec -= 1;
             rest.tv_nsec += 1000000000L;
         }
-        nanosleep(&rest, nullptr);
+        pselect(0, nullptr, nullptr, nullptr, &rest,
+                terminal.is_terminal ? &mask_while_sleeping : nullptr);
     }
 }
 
@@ -282,40 +301,29 @@ void sleep_until(const timespec& end) {
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
-    cursor_x = x;
-    cursor_y = y;
-    cursor_owed = output_is_terminal;
+    if (terminal.is_terminal) {
+        move_cursor(terminal.screen, x, y);
+    }
 }
 
 // The program's texts are a line at most; longer text is cut short.
 void print_text(const char* format, ...) {
     initialise();
-    char formatted[1024];
-    const char* text = format;
-    std::size_t length;
-    if (std::strchr(format, '%') == nullptr) {
-        length = std::strlen(format);
-    } else {
-        std::va_list arguments;
-        va_start(arguments, format);
-        int result = std::vsnprintf(formatted, sizeof formatted, format, arguments);
-        va_end(arguments);
-        if (result < 0) {
-            return;
-        }
-        text = formatted;
-        length = std::min(static_cast<std::size_t>(result), sizeof formatted - 1);
-    }
-    if (!output_is_terminal) {
-        append_bytes(text, length);
+    char text[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    int result = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (result <= 0) {
         return;
     }
-    if (screen_disturbed) {
-        screen_disturbed = 0;
-        forget_lines();
-    }
-    if (!write_remembered_line(text, length)) {
-        write_text(text, length);
+    std::size_t length = static_cast<std::size_t>(result) < sizeof text
+                             ? static_cast<std::size_t>(result)
+                             : sizeof text - 1;
+    if (terminal.is_terminal) {
+        write_text(terminal.screen, text, length);
+    } else {
+        append(output, text, length);
     }
 }
 
@@ -325,8 +333,11 @@ void print_text(const char* format, ...) {
 // new schedule from now rather than racing to catch up.
 void pause_ms(std::int32_t milliseconds) {
     initialise();
-    pay_owed_cursor();
-    flush_pending();
+    if (terminal.is_terminal) {
+        present_frame();
+    } else {
+        flush_output(output);
+    }
     timespec now = monotonic_now();
     if (!schedule_started || is_before(add_ms(schedule_end, milliseconds), now)) {
         schedule_end = now;

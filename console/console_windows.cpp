@@ -3,9 +3,9 @@
 // kernel32 calls made, and why:
 //   GetStdHandle(STD_OUTPUT_HANDLE)   the output handle, fetched anew on every
 //                                     call and never kept
-//   GetConsoleMode                    tells a console from a file or a pipe
-//   GetConsoleOutputCP                949 takes the CP949 bytes unchanged; any
-//                                     other code page gets UTF-16 instead
+//   GetConsoleMode                    once: tells a console from a file or a pipe
+//   GetConsoleOutputCP                once: 949 takes the CP949 bytes unchanged;
+//                                     any other code page gets UTF-16 instead
 //   SetConsoleCursorPosition          every cursor move
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
 //   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes
@@ -17,14 +17,22 @@
 //                                     a pause; Sleep where there is no such timer
 //   QueryPerformanceCounter/Frequency the clock the pause schedule keeps to
 //   SetConsoleCtrlHandler             Ctrl-C leaves the cursor under the drawing
+//   AcquireSRWLockExclusive, ReleaseSRWLockExclusive
+//                                     the Ctrl-C handler runs on a thread of its
+//                                     own; the lock keeps the main thread from
+//                                     moving the cursor back before the end
 //
-// The console's code page is never changed.
+// Every cursor move and text goes to the console when it is made, and into
+// the screen model as well, which tells the Ctrl-C handler how far down the
+// drawing reaches. The console's code page is never changed, and the console
+// is never cleared or scrolled.
 #include <windows.h>
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/screen.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -34,33 +42,54 @@ namespace {
 
 constexpr UINT KOREAN_CODE_PAGE = 949;
 
-// Where an interrupted run leaves the cursor: column 0 of row 24.
-constexpr SHORT INTERRUPT_ROW = 24;
+// ---- State -----------------------------------------------------------------
 
-bool initialised = false;
-HANDLE pause_timer = nullptr;  // null: no high-resolution timer, use Sleep
-LARGE_INTEGER counter_frequency;
-bool schedule_started = false;
-LONGLONG schedule_end;  // when the current pause ends, in counter ticks
+// The console, as found at the start, and what has been drawn on it.
+struct {
+    bool initialised;
+    bool is_console;
+    bool takes_korean_bytes;  // a console whose output code page is 949
+    Screen screen;
+    bool interrupted;  // by Ctrl-C: nothing more is drawn
+} console;
+SRWLOCK console_lock = SRWLOCK_INIT;
 
+// The pauses' schedule.
+struct {
+    HANDLE timer;  // null: no high-resolution timer, use Sleep
+    LARGE_INTEGER frequency;
+    bool started;
+    LONGLONG end;  // when the current pause ends, in counter ticks
+} schedule;
+
+// ---- Console -----------------------------------------------------------------
+
+// Runs on a thread of its own. The cursor goes to column 0 of the row under
+// the lowest row drawn, and stays there: the main thread draws nothing more.
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        COORD below_drawing = {0, INTERRUPT_ROW};
+        AcquireSRWLockExclusive(&console_lock);
+        console.interrupted = true;
+        COORD below_drawing = {0, static_cast<SHORT>(console.screen.lowest_drawn_row + 1)};
         SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), below_drawing);
+        ReleaseSRWLockExclusive(&console_lock);
     }
     return FALSE;  // let the default handler end the process
 }
 
 void initialise() {
-    if (initialised) {
+    if (console.initialised) {
         return;
     }
-    initialised = true;
-    QueryPerformanceFrequency(&counter_frequency);
-    pause_timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                         TIMER_ALL_ACCESS);
+    console.initialised = true;
+    clear_screen(console.screen);
+    QueryPerformanceFrequency(&schedule.frequency);
+    schedule.timer = CreateWaitableTimerExW(nullptr, nullptr,
+                                            CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     DWORD mode;
-    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+    console.is_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    console.takes_korean_bytes = console.is_console && GetConsoleOutputCP() == KOREAN_CODE_PAGE;
+    if (console.is_console) {
         SetConsoleCtrlHandler(on_console_control, TRUE);
     }
 }
@@ -72,7 +101,7 @@ LONGLONG counter_now() {
 }
 
 LONGLONG ms_to_ticks(std::int32_t milliseconds) {
-    return counter_frequency.QuadPart * milliseconds / 1000;
+    return schedule.frequency.QuadPart * milliseconds / 1000;
 }
 
 void write_bytes(HANDLE output, const char* bytes, int length) {
@@ -94,7 +123,12 @@ void set_cursor(std::int32_t x, std::int32_t y) {
     COORD position;
     position.X = static_cast<SHORT>(x & 0xFFFF);
     position.Y = static_cast<SHORT>(y & 0xFFFF);
-    SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position);
+    AcquireSRWLockExclusive(&console_lock);
+    if (!console.interrupted) {
+        SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position);
+        move_cursor(console.screen, x, y);
+    }
+    ReleaseSRWLockExclusive(&console_lock);
 }
 
 // The program's texts are a line at most, so fixed buffers are plenty;
@@ -119,18 +153,25 @@ void print_text(const char* format, ...) {
         return;
     }
 
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode;
-    bool is_console = GetConsoleMode(output, &mode) != 0;
-    if (is_console && GetConsoleOutputCP() != KOREAN_CODE_PAGE) {
-        DWORD written = 0;
-        WriteConsoleW(output, utf16, static_cast<DWORD>(utf16_length), &written, nullptr);
-        return;
-    }
     char korean[2048];
-    int korean_length = WideCharToMultiByte(KOREAN_CODE_PAGE, 0, utf16, utf16_length, korean,
+    int korean_length = 0;
+    if (!console.is_console || console.takes_korean_bytes) {
+        korean_length = WideCharToMultiByte(KOREAN_CODE_PAGE, 0, utf16, utf16_length, korean,
                                             static_cast<int>(sizeof korean), nullptr, nullptr);
-    write_bytes(output, korean, korean_length);
+    }
+
+    AcquireSRWLockExclusive(&console_lock);
+    if (!console.interrupted) {
+        HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (console.is_console && !console.takes_korean_bytes) {
+            DWORD written = 0;
+            WriteConsoleW(output, utf16, static_cast<DWORD>(utf16_length), &written, nullptr);
+        } else {
+            write_bytes(output, korean, korean_length);
+        }
+        write_text(console.screen, utf8, static_cast<std::size_t>(utf8_length));
+    }
+    ReleaseSRWLockExclusive(&console_lock);
 }
 
 // Each pause ends exactly one pause length after the previous one ended; a
@@ -139,27 +180,27 @@ void print_text(const char* format, ...) {
 void pause_ms(std::int32_t milliseconds) {
     initialise();
     LONGLONG now = counter_now();
-    if (!schedule_started || schedule_end + ms_to_ticks(milliseconds) < now) {
-        schedule_end = now;
-        schedule_started = true;
+    if (!schedule.started || schedule.end + ms_to_ticks(milliseconds) < now) {
+        schedule.end = now;
+        schedule.started = true;
     }
-    schedule_end += ms_to_ticks(milliseconds);
+    schedule.end += ms_to_ticks(milliseconds);
 
-    for (now = counter_now(); now < schedule_end; now = counter_now()) {
-        LONGLONG rest_ticks = schedule_end - now;
-        if (pause_timer != nullptr) {
+    for (now = counter_now(); now < schedule.end; now = counter_now()) {
+        LONGLONG rest_ticks = schedule.end - now;
+        if (schedule.timer != nullptr) {
             // Negative due times are relative, in units of 100 ns.
             LARGE_INTEGER due;
-            due.QuadPart = -(rest_ticks * 10000000 / counter_frequency.QuadPart);
+            due.QuadPart = -(rest_ticks * 10000000 / schedule.frequency.QuadPart);
             if (due.QuadPart == 0) {
                 return;
             }
-            if (SetWaitableTimer(pause_timer, &due, 0, nullptr, nullptr, FALSE)) {
-                WaitForSingleObject(pause_timer, INFINITE);
+            if (SetWaitableTimer(schedule.timer, &due, 0, nullptr, nullptr, FALSE)) {
+                WaitForSingleObject(schedule.timer, INFINITE);
                 continue;
             }
         }
-        Sleep(static_cast<DWORD>((rest_ticks * 1000 + counter_frequency.QuadPart - 1) /
-                                 counter_frequency.QuadPart));
+        Sleep(static_cast<DWORD>((rest_ticks * 1000 + schedule.frequency.QuadPart - 1) /
+                                 schedule.frequency.QuadPart));
     }
 }

@@ -19,7 +19,7 @@ TEST(DrawMaze, DrawsTheLayoutTableColumnByColumn) {
     draw_maze(grid.cells());
 
     std::vector<std::string> layout = golden_layout();
-    virtual_console::Screen screen = virtual_console::screen();
+    virtual_console::Rows screen = virtual_console::screen();
     for (int y = 0; y < MAZE_HEIGHT; ++y) {
         EXPECT_EQ(screen[y], layout[y]) << "row " << y;
     }
@@ -43,7 +43,7 @@ TEST(DrawMaze, DrawingTwiceLeavesTheSamePicture) {
     Grid grid;
     fill_builtin_grid(grid);
     draw_maze(grid.cells());
-    virtual_console::Screen first = virtual_console::screen();
+    virtual_console::Rows first = virtual_console::screen();
     draw_maze(grid.cells());
     EXPECT_EQ(virtual_console::screen(), first);
 }

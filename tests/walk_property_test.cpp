@@ -33,7 +33,7 @@ TEST_P(RandomLayouts, WalkEndsInsideTheGridWithConsistentCounters) {
         int y = virtual_console::cursor_y();
         strays += x < 0 || x >= MAZE_WIDTH || y < 0 || y >= MAZE_HEIGHT;
         Panel panel;
-        virtual_console::Screen screen(virtual_console::ROWS);
+        virtual_console::Rows screen(virtual_console::ROWS);
         for (int row = 20; row <= 22; ++row) {
             screen[row] = virtual_console::row(row);
         }

@@ -10,7 +10,7 @@
 namespace {
 
 using virtual_console::Pause;
-using virtual_console::Screen;
+using virtual_console::Rows;
 
 std::vector<Position> walker_positions() {
     std::vector<Position> positions;
@@ -21,8 +21,7 @@ std::vector<Position> walker_positions() {
     return positions;
 }
 
-// The display column at which needle starts in a row, counting two columns
-// for each Hangul syllable.
+// The display column at which needle starts in a row.
 int display_column(const std::string& row, const std::string& needle) {
     std::size_t at = row.find(needle);
     if (at == std::string::npos) {
@@ -30,9 +29,9 @@ int display_column(const std::string& row, const std::string& needle) {
     }
     int column = 0;
     for (std::size_t i = 0; i < at;) {
-        unsigned char lead = static_cast<unsigned char>(row[i]);
-        column += lead < 0x80 ? 1 : 2;
-        i += lead < 0x80 ? 1 : 3;
+        char32_t code_point;
+        i += decode_utf8(row.data() + i, at - i, &code_point);
+        column += display_width(code_point);
     }
     return column;
 }
@@ -77,7 +76,7 @@ TEST(PrintStats, ExactTextInFixedFields) {
     for (const Case& c : cases) {
         const std::int32_t* v = c.values;
         print_stats(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-        Screen screen = virtual_console::screen();
+        Rows screen = virtual_console::screen();
         for (int line = 0; line < 3; ++line) {
             EXPECT_EQ(screen[20 + line], c.lines[line]) << "total " << v[6];
         }
@@ -88,7 +87,7 @@ TEST(PrintStats, ExactTextInFixedFields) {
 
 TEST(PrintStats, LabelsAndNumbersStandInColumns) {
     print_stats(1, 2, 3, 4, 5, 6, 7);
-    Screen screen = virtual_console::screen();
+    Rows screen = virtual_console::screen();
     struct Case {
         int row;
         const char* needle;
@@ -210,7 +209,7 @@ TEST(WalkMaze, BuiltinLayoutReachesTheExit) {
     // The panel left behind shows the counters before the last right turn and
     // move; no walker is left on the maze, the exit reads "." again.
     std::vector<std::string> golden = read_golden("final_screen.txt");
-    Screen screen = virtual_console::screen();
+    Rows screen = virtual_console::screen();
     for (int y = 0; y < 23; ++y) {
         EXPECT_EQ(screen[y], golden[y]) << "row " << y;
     }

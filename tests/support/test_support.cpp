@@ -32,7 +32,7 @@ void fill_builtin_grid(Grid& grid) {
     load_layout(grid.cells(), BUILTIN_LAYOUT);
 }
 
-int count_walkers(const virtual_console::Screen& screen) {
+int count_walkers(const virtual_console::Rows& screen) {
     int walkers = 0;
     for (int y = 0; y < MAZE_HEIGHT && y < static_cast<int>(screen.size()); ++y) {
         for (char c : screen[y]) {
@@ -42,7 +42,7 @@ int count_walkers(const virtual_console::Screen& screen) {
     return walkers;
 }
 
-Position find_walker(const virtual_console::Screen& screen) {
+Position find_walker(const virtual_console::Rows& screen) {
     for (int y = 0; y < MAZE_HEIGHT && y < static_cast<int>(screen.size()); ++y) {
         std::size_t x = screen[y].find('X');
         if (x != std::string::npos) {
@@ -78,7 +78,7 @@ int count_panels(std::size_t from) {
     return panels;
 }
 
-bool read_panel(const virtual_console::Screen& screen, Panel* panel) {
+bool read_panel(const virtual_console::Rows& screen, Panel* panel) {
     return std::sscanf(screen[20].c_str(), "방향전환 횟수     좌 : %d,   우 : %d", &panel->left,
                        &panel->right) == 2 &&
            std::sscanf(screen[21].c_str(),

@@ -34,8 +34,8 @@ struct Position {
 void PrintTo(const Position& position, std::ostream* out);
 
 // Where the "X" stands among the maze rows, and how many there are.
-int count_walkers(const virtual_console::Screen& screen);
-Position find_walker(const virtual_console::Screen& screen);
+int count_walkers(const virtual_console::Rows& screen);
+Position find_walker(const virtual_console::Rows& screen);
 
 struct Panel {
     int left, right, east, west, south, north, total;
@@ -47,7 +47,7 @@ void PrintTo(const Panel& panel, std::ostream* out);
 int count_panels(std::size_t from = 0);
 
 // Reads rows 20 to 22 back into numbers; false if they are not the panel.
-bool read_panel(const virtual_console::Screen& screen, Panel* panel);
+bool read_panel(const virtual_console::Rows& screen, Panel* panel);
 
 // The walk counters are never reset, so a test that checks their values must
 // be the first walk of its process. CTest runs every test in a process of

@@ -1,6 +1,5 @@
 // A console that exists only in memory, linked into the tests in place of a
-// real back end. It keeps a screen of cells in which East Asian wide
-// characters (Hangul among them) take two columns, tracks the cursor, records
+// real back end. It keeps the same screen model as the back ends do, records
 // every piece of text in order, and records every pause with its length, a
 // copy of the screen and the cursor at that moment. Pauses take no time.
 #pragma once
@@ -10,21 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+
 namespace virtual_console {
 
-constexpr int COLUMNS = 80;
-constexpr int ROWS = 30;
+constexpr int COLUMNS = SCREEN_COLUMNS;
+constexpr int ROWS = SCREEN_ROWS;
 
-using Screen = std::vector<std::string>;  // ROWS rows, trailing spaces removed
+using Rows = std::vector<std::string>;  // ROWS rows of UTF-8, trailing spaces removed
 
 struct Pause {
     std::int32_t milliseconds;
-    Screen screen;  // empty unless screens are kept
+    Rows screen;  // empty unless screens are kept
     int cursor_x;
     int cursor_y;
 };
 
-Screen screen();
+// The model itself, and the same as rows of text.
+const Screen& model();
+Rows screen();
 std::string row(int y);
 int cursor_x();
 int cursor_y();

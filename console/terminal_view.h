@@ -1,0 +1,69 @@
+// What a VT terminal shows, and the bytes that bring it up to date with a
+// screen model. Pure: nothing here touches a descriptor, so the tests can
+// feed the bytes to a terminal emulator and compare.
+//
+// The terminal shows a window onto the model, as tall as the terminal: its
+// top row shows model row `top`. The window moves down only when a "\n" has
+// taken the model's cursor below the terminal's last row, and then the
+// terminal is scrolled by newlines at its bottom row, as it would have been
+// for the program's own newline.
+#pragma once
+
+#include <cstddef>
+
+#include "console/screen.h"
+
+// Bytes on their way to the terminal, in a buffer of the caller's. When it
+// is full, flush is called to empty it.
+struct Output {
+    char* data;
+    std::size_t capacity;
+    std::size_t length;
+    void (*flush)(Output& output);
+};
+
+void append(Output& output, const char* bytes, std::size_t length);
+
+struct TerminalView {
+    int columns;
+    int rows;
+    // "\n" reaches the terminal as CR LF, as the line discipline's ONLCR makes it.
+    bool line_feed_returns;
+    int top;
+    // What the terminal shows on rows 0.. and columns 0.., within the model's
+    // size; UNKNOWN_CELL where nobody knows.
+    char32_t cells[SCREEN_ROWS][SCREEN_COLUMNS];
+    // The terminal's cursor; cursor_x is -1 when it is not known.
+    int cursor_x;
+    int cursor_y;
+    // The cells beyond the model's size, right of it and below it, may hold
+    // something; otherwise they are blank.
+    bool outside_unknown;
+};
+
+// Starts a view of a terminal of that size whose content nobody knows.
+void start_view(TerminalView& view, int columns, int rows, bool line_feed_returns);
+
+// Forgets what the terminal shows: the next present sends every cell again.
+void forget_view(TerminalView& view);
+
+// Scrolls everything on the terminal up into its scrollback with newlines at
+// its bottom row, without reading where its cursor is. The blank terminal
+// then stands for the model's window, wherever that is.
+void scroll_away(const Screen& screen, TerminalView& view, Output& output);
+
+// Erases the whole terminal, which then stands for the model's window.
+void erase_view(const Screen& screen, TerminalView& view, Output& output);
+
+// The model row on the terminal's top row when the terminal has that many rows.
+int window_top(const Screen& screen, int rows);
+
+// Sends what differs between the view and the model's window, and leaves the
+// terminal's cursor where the model's cursor is.
+void present(const Screen& screen, TerminalView& view, Output& output);
+
+// The bytes that undo a control character's echo at the cursor ("^C") and
+// put the cursor at column 0 of the row under the lowest row drawn, ready to
+// be written from a signal handler. Returns their length (capacity >= 64).
+std::size_t prepare_exit_sequence(const Screen& screen, const TerminalView& view, char* out,
+                                  std::size_t capacity);
