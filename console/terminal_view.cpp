@@ -313,7 +313,7 @@ void collect_runs(const Screen& screen, const TerminalView& view, bool clear_out
     frame.run_count = 0;
     int columns = visible_columns(view);
     int rows = visible_rows(view);
-    bool erase_right = clear_outside && view.columns > SCREEN_COLUMNS;
+    bool erase_right = clear_outside && view.outside_unknown && view.columns > SCREEN_COLUMNS;
     for (int row = 0; row < rows; ++row) {
         char32_t wanted[SCREEN_COLUMNS];
         bool changed[SCREEN_COLUMNS];

@@ -1,0 +1,333 @@
+// The bytes the POSIX back end sends, fed to a real terminal emulator
+// (libvterm): whatever the terminal showed before, it must show the model's
+// window afterwards, cell for cell, with the cursor where the model has it.
+#include "console/terminal_view.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "support/test_support.h"
+#include "support/virtual_console.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::string utf8_of(char32_t cell) {
+    char utf8[4];
+    return cell == RIGHT_HALF ? "" : std::string(utf8, encode_utf8(cell, utf8));
+}
+
+// A libvterm screen of a given size, fed as a terminal is.
+class Emulator {
+public:
+    Emulator(int columns, int rows)
+        : columns_(columns), rows_(rows), terminal_(vterm_new(rows, columns), vterm_free) {
+        vterm_set_utf8(terminal_.get(), 1);
+        screen_ = vterm_obtain_screen(terminal_.get());
+        callbacks_.sb_pushline = [](int columns, const VTermScreenCell* cells, void* user) {
+            std::string line;
+            for (int x = 0; x < columns; ++x) {
+                line += cells[x].chars[0] == 0 ? std::string(" ") : utf8_of(cells[x].chars[0]);
+            }
+            static_cast<Emulator*>(user)->scrollback_.push_back(
+                line.erase(line.find_last_not_of(' ') + 1));
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+
+    // The terminal's line discipline turns "\n" into CR LF on the way.
+    void feed(const std::string& bytes) {
+        std::string translated;
+        for (char byte : bytes) {
+            translated += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+        }
+        vterm_input_write(terminal_.get(), translated.data(), translated.size());
+    }
+
+    // Each row as text; a wide character's right half adds nothing.
+    Rows rows() const {
+        Rows shown;
+        for (int y = 0; y < rows_; ++y) {
+            std::string line;
+            for (int x = 0; x < columns_; ++x) {
+                VTermScreenCell cell;
+                vterm_screen_get_cell(screen_, VTermPos{y, x}, &cell);
+                uint32_t c = cell.chars[0];
+                line += c == 0 ? std::string(" ") : c == 0xFFFFFFFF ? "" : utf8_of(c);
+            }
+            shown.push_back(line);
+        }
+        return shown;
+    }
+
+    Position cursor() const {
+        VTermPos position;
+        vterm_state_get_cursorpos(vterm_obtain_state(terminal_.get()), &position);
+        return {position.col, position.row};
+    }
+
+    const Rows& scrollback() const { return scrollback_; }
+
+private:
+    int columns_;
+    int rows_;
+    std::unique_ptr<VTerm, void (*)(VTerm*)> terminal_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_ = {};
+    Rows scrollback_;
+};
+
+// What a terminal of the view's size should show of the model.
+Rows expected_rows(const Screen& screen, const TerminalView& view) {
+    Rows rows;
+    for (int y = 0; y < view.rows; ++y) {
+        std::string line;
+        for (int x = 0; x < view.columns; ++x) {
+            int model_y = view.top + y;
+            char32_t cell = BLANK;
+            if (model_y < SCREEN_ROWS && x < SCREEN_COLUMNS) {
+                cell = screen.cells[model_y][x];
+                bool cut_by_edge = x == view.columns - 1 && display_width(cell) == 2;
+                if (cut_by_edge || (cell == RIGHT_HALF && x == 0)) {
+                    cell = BLANK;
+                }
+            }
+            line += utf8_of(cell);
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+Position expected_cursor(const Screen& screen, const TerminalView& view) {
+    auto clamp = [](int value, int limit) { return value < 0 ? 0 : value >= limit ? limit - 1 : value; };
+    return {clamp(screen.cursor_x, view.columns), clamp(screen.cursor_y - view.top, view.rows)};
+}
+
+std::string sent;
+void collect(Output& output) {
+    sent.append(output.data, output.length);
+    output.length = 0;
+}
+
+// Everything a present sends, as one string.
+std::string bytes_of(void (*action)(const Screen&, TerminalView&, Output&), const Screen& screen,
+                     TerminalView& view) {
+    static char buffer[256];  // small, so that flushing mid-frame is exercised
+    Output output = {buffer, sizeof buffer, 0, collect};
+    sent.clear();
+    action(screen, view, output);
+    collect(output);
+    return sent;
+}
+
+// A terminal and the view of it that the back end keeps, together.
+struct Terminal {
+    Emulator emulator;
+    TerminalView view;
+    std::size_t bytes = 0;
+
+    Terminal(int columns, int rows) : emulator(columns, rows) {
+        start_view(view, columns, rows, true);
+    }
+    void send(void (*action)(const Screen&, TerminalView&, Output&), const Screen& screen) {
+        std::string bytes_sent = bytes_of(action, screen, view);
+        bytes += bytes_sent.size();
+        emulator.feed(bytes_sent);
+    }
+    void expect_shows(const Screen& screen, const std::string& when) {
+        ASSERT_EQ(emulator.rows(), expected_rows(screen, view)) << when;
+        ASSERT_EQ(emulator.cursor(), expected_cursor(screen, view)) << when;
+    }
+};
+
+// A random screen of ASCII, Hangul and blanks, written as the program writes:
+// pieces of text at cursor positions, so wide characters overlap.
+void scribble(Screen& screen, std::mt19937& random, int pieces, int rows) {
+    static const char* const words[] = {"#", ".", "X", "  ", "ab", "123", "동", "서남북",
+                                        "방향 전환", "a가b", "  총 ", "출구가 있다."};
+    std::uniform_int_distribution<int> word(0, sizeof words / sizeof *words - 1);
+    std::uniform_int_distribution<int> column(0, SCREEN_COLUMNS - 12);
+    std::uniform_int_distribution<int> row(0, rows - 1);
+    for (int i = 0; i < pieces; ++i) {
+        move_cursor(screen, column(random), row(random));
+        for (int count = word(random) % 4 + 1; count > 0; --count) {
+            const char* text = words[word(random)];
+            write_text(screen, text, std::char_traits<char>::length(text));
+        }
+    }
+    move_cursor(screen, column(random), row(random));
+}
+
+struct Size {
+    int columns;
+    int rows;
+};
+
+TEST(Present, RandomBeforeAndAfterPictures) {
+    const Size sizes[] = {{80, 30}, {80, 24}, {100, 40}, {61, 20}, {30, 8}};
+    std::mt19937 random(20261218);
+    for (const Size& size : sizes) {
+        for (int pair = 0; pair < 60; ++pair) {
+            Screen before;
+            clear_screen(before);
+            scribble(before, random, pair % 7 * 10 + 1, SCREEN_ROWS);
+            Screen after = before;
+            scribble(after, random, pair % 5 == 0 ? 40 : pair % 4 + 1, SCREEN_ROWS);
+            std::string when = std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                               ", pair " + std::to_string(pair);
+
+            Terminal terminal(size.columns, size.rows);
+            terminal.send(scroll_away, before);
+            terminal.send(present, before);
+            terminal.expect_shows(before, "before, " + when);
+            terminal.send(present, after);
+            terminal.expect_shows(after, "after, " + when);
+            // Nothing changed, nothing to send but, at most, a cursor move.
+            EXPECT_EQ(bytes_of(present, after, terminal.view), "") << when;
+        }
+    }
+}
+
+// Whatever the terminal holds, after a forget every cell is sent again,
+// blanks too, beyond the model's size included.
+TEST(Present, RepaintsEverythingAfterForgetting) {
+    const Size sizes[] = {{80, 30}, {120, 45}, {80, 24}};
+    std::mt19937 random(7);
+    for (const Size& size : sizes) {
+        Screen model;
+        clear_screen(model);
+        scribble(model, random, 30, SCREEN_ROWS);
+        Terminal terminal(size.columns, size.rows);
+        terminal.send(scroll_away, model);
+        terminal.send(present, model);
+        // A shell writes lines of its own all over it.
+        std::string shell;
+        for (int line = 0; line < size.rows; ++line) {
+            shell += "\x1b[" + std::to_string(line + 1) + ";" + std::to_string(line % 3 + 1) + "H" +
+                     std::string(size.columns - 4, line % 2 ? 'z' : 'y') + "동";
+        }
+        terminal.emulator.feed(shell);
+        forget_view(terminal.view);
+        terminal.send(present, model);
+        terminal.expect_shows(model, std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    }
+}
+
+// The built-in run, presented at every pause as the back end does, on a
+// terminal tall enough and on one of 24 rows, whose verdict's newline
+// scrolls the picture up by a row.
+class BuiltinRun : public ::testing::TestWithParam<Size> {};
+
+TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
+    expect_first_walk_in_process();
+    const Size size = GetParam();
+    Terminal terminal(size.columns, size.rows);
+    virtual_console::keep_screens(false);
+    int frames = 0;
+    virtual_console::on_pause([&](std::int32_t) {
+        const Screen& model = virtual_console::model();
+        if (frames++ == 0) {
+            terminal.send(scroll_away, model);
+        }
+        terminal.send(present, model);
+        terminal.expect_shows(model, "frame " + std::to_string(frames));
+    });
+    Grid grid;
+    fill_builtin_grid(grid);
+    run_maze(grid.cells());
+
+    EXPECT_EQ(frames, 743);
+    Rows golden = read_golden("final_screen.txt");
+    Rows shown = terminal.emulator.rows();
+    for (std::string& line : shown) {
+        line.erase(line.find_last_not_of(' ') + 1);
+    }
+    int scrolled = size.rows < 25 ? 25 - size.rows : 0;
+    golden.erase(golden.begin(), golden.begin() + scrolled);
+    golden.resize(size.rows);
+    EXPECT_EQ(shown, golden);
+    EXPECT_EQ(terminal.emulator.cursor(), (Position{0, 24 - scrolled}));
+    if (scrolled > 0) {
+        EXPECT_EQ(terminal.emulator.scrollback().back(), read_golden("final_screen.txt")[0]);
+    }
+    // The whole run, the scroll at the start included.
+    EXPECT_LE(terminal.bytes, 24000u);
+    RecordProperty("bytes", static_cast<int>(terminal.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
+                         ::testing::Values(Size{80, 30}, Size{80, 24}, Size{80, 25}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.columns) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
+
+// A signal handler writes the exit sequence as it is: after the terminal
+// has echoed "^C" at the cursor, the picture is whole again and the cursor
+// stands at column 0 under the lowest row drawn, scrolled there if need be.
+TEST(ExitSequence, UndoesTheEchoAndLeavesTheCursorUnderTheDrawing) {
+    struct Case {
+        const char* name;
+        Size size;
+        std::vector<std::string> from_row_20;  // texts written from (0, 20) on
+        Position walker;                       // an "X" in the maze, if x >= 0
+        Position cursor;                       // expected, on the terminal
+        int scrolled;                          // rows the sequence scrolls the terminal up
+    };
+    const std::vector<std::string> panel = {"panel\n", "panel\n", "panel\n"};
+    const Case cases[] = {
+        {"mid-walk", {80, 30}, panel, {10, 5}, {0, 23}, 0},
+        {"mid-walk on 24 rows", {80, 24}, panel, {10, 5}, {0, 23}, 0},
+        {"after the verdict on 24 rows", {80, 24}, {"p\n", "p\n", "p\n", "출구가 있다.\n"}, {-1, -1},
+         {0, 23}, 0},
+        {"drawn on the bottom row", {80, 24}, {"p\n", "p\n", "p\n", "출구가 있다."}, {-1, -1},
+         {0, 23}, 1},
+        {"echo over a wide character", {80, 30}, {"가나다라\n"}, {1, 20}, {0, 21}, 0},
+        {"drawing taller than the terminal", {40, 12}, panel, {10, 5}, {0, 11}, 0},
+    };
+    for (const Case& c : cases) {
+        Screen model;
+        clear_screen(model);
+        for (int y = 0; y < 20; ++y) {
+            move_cursor(model, 0, y);
+            std::string maze_row(70, y % 2 ? '.' : '#');
+            write_text(model, maze_row.data(), maze_row.size());
+        }
+        move_cursor(model, 0, 20);
+        for (const std::string& text : c.from_row_20) {
+            write_text(model, text.data(), text.size());
+        }
+        if (c.walker.x >= 0) {
+            move_cursor(model, c.walker.x, c.walker.y);
+            if (c.walker.y < 20) {
+                write_text(model, "X", 1);
+            }
+        }
+        Terminal terminal(c.size.columns, c.size.rows);
+        terminal.send(scroll_away, model);
+        terminal.send(present, model);
+        Rows drawn = terminal.emulator.rows();
+
+        char sequence[64];
+        std::size_t length = prepare_exit_sequence(model, terminal.view, sequence, sizeof sequence);
+        terminal.emulator.feed("^C");
+        terminal.emulator.feed(std::string(sequence, length));
+        Rows shown = terminal.emulator.rows();
+        drawn.erase(drawn.begin(), drawn.begin() + c.scrolled);
+        shown.resize(drawn.size());
+        EXPECT_EQ(shown, drawn) << c.name;
+        EXPECT_EQ(terminal.emulator.cursor(), c.cursor) << c.name;
+    }
+}
+
+}  // namespace
