@@ -4,6 +4,7 @@ import os
 import pathlib
 import re
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
@@ -77,18 +78,16 @@ def parse_panel(rows):
     return [int(n) for group in numbers for n in group]
 
 
-class Terminal:
-    """A tmux pane of the given size, running a command through launch.py."""
+class Pane:
+    """A tmux pane of the given size running a command, on a tmux server of its
+    own that keeps erased lines out of the history, as most terminals do."""
 
-    def __init__(self, columns, rows, command, environment=None):
+    def __init__(self, columns, rows, command, environment):
         self.socket = f"mazewalk-test-{uuid.uuid4().hex[:12]}"
-        self.folder = tempfile.TemporaryDirectory()
-        self.status_file = os.path.join(self.folder.name, "status")
-        launched = [PYTHON, str(LAUNCH), self.status_file, PROMPT, *command]
-        env = dict(os.environ, **(environment or {}))
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y",
-                  str(rows), shlex.join(launched), env=env)
+                  str(rows), shlex.join(command), env=environment)
         self.tmux("set-option", "-g", "status", "off")
+        self.tmux("set-option", "-g", "scroll-on-clear", "off")
 
     def tmux(self, *arguments, env=None):
         return subprocess.run(["tmux", "-u", "-L", self.socket, *arguments], check=True,
@@ -97,19 +96,20 @@ class Terminal:
     def capture(self):
         return self.tmux("capture-pane", "-p").split("\n")[:-1]
 
+    def history(self):
+        """The lines scrolled off the top of the pane, oldest first."""
+        lines = self.tmux("capture-pane", "-p", "-S", "-").split("\n")[:-1]
+        return lines[:-len(self.capture())]
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+
     def cursor(self):
         x, y = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
         return int(x), int(y)
-
-    def program_pid(self):
-        """The program's process id, as the launcher reports it."""
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            if os.path.exists(self.status_file + ".pid"):
-                with open(self.status_file + ".pid") as f:
-                    return int(f.read())
-            time.sleep(0.05)
-        raise AssertionError("the program did not start")
 
     def wait_for(self, condition, timeout):
         """Polls the screen until condition(rows) holds; returns those rows."""
@@ -120,6 +120,36 @@ class Terminal:
                 return rows
             time.sleep(0.05)
         raise AssertionError("timed out; the screen was:\n" + "\n".join(self.capture()))
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+class Terminal(Pane):
+    """A pane running a command through launch.py, which records how it ended
+    and then prints PROMPT where the cursor stands."""
+
+    def __init__(self, columns, rows, command, environment=None):
+        self.folder = tempfile.TemporaryDirectory()
+        self.status_file = os.path.join(self.folder.name, "status")
+        launched = [PYTHON, str(LAUNCH), self.status_file, PROMPT, *command]
+        super().__init__(columns, rows, launched, dict(os.environ, **(environment or {})))
+
+    def program_pid(self):
+        """The program's process id, as the launcher reports it."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if os.path.exists(self.status_file + ".pid"):
+                with open(self.status_file + ".pid") as f:
+                    return int(f.read())
+            time.sleep(0.05)
+        raise AssertionError("the program did not start")
 
     def ending_so_far(self):
         """How the program ended, or None while it runs."""
@@ -139,14 +169,41 @@ class Terminal:
         raise AssertionError("the program did not end")
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        super().close()
         self.folder.cleanup()
 
-    def __enter__(self):
-        return self
 
-    def __exit__(self, *exception):
-        self.close()
+SHELL_PROMPT = "[$?] bash$ "
+
+
+def shell_prompt(status):
+    return SHELL_PROMPT.replace("$?", str(status)).rstrip()
+
+
+class Shell(Pane):
+    """A pane running an interactive bash with job control, with nothing of
+    the user's configuration: the way people meet the program. Its prompt
+    shows the last exit status."""
+
+    def __init__(self, columns, rows):
+        home = tempfile.mkdtemp()
+        rc_file = os.path.join(home, "bashrc")
+        with open(rc_file, "w") as f:
+            f.write(f"PS1='{SHELL_PROMPT}'\n")
+        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+                       "LANG": "C.UTF-8"}
+        super().__init__(columns, rows, ["bash", "--noprofile", "--rcfile", rc_file, "-i"],
+                         environment)
+        self.home = home
+        self.wait_for(lambda rows: any(row.startswith(shell_prompt(0)) for row in rows), 30)
+
+    def type(self, command_line):
+        self.keys("-l", command_line)
+        self.keys("Enter")
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.home, ignore_errors=True)
 
 
 def shows_verdict(rows):

@@ -2,12 +2,25 @@
 import os
 import signal
 import time
+import unicodedata
 import unittest
 
 from harness import (HEIGHT, MAZEWALK, PROMPT, Terminal, final_screen, layout, parse_panel,
                      shows_verdict)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
+
+
+def clip(line, columns):
+    """The part of line that fits in that many columns, a wide character that
+    would straddle the edge left out."""
+    shown, width = "", 0
+    for character in line:
+        width += 2 if unicodedata.east_asian_width(character) in "WF" else 1
+        if width > columns:
+            break
+        shown += character
+    return shown
 
 
 class TerminalTest(unittest.TestCase):
@@ -36,16 +49,14 @@ class TerminalTest(unittest.TestCase):
             self.assert_final_screen(terminal)
 
     def test_resized_mid_walk(self):
+        # Smaller than the drawing, then larger, then back: the terminal
+        # reflows and drops what it held, and the program repaints it all.
         with Terminal(80, 30, [MAZEWALK]) as terminal:
             time.sleep(4)
-            terminal.tmux("resize-window", "-x", "120", "-y", "40")
-            time.sleep(2)
-            terminal.tmux("resize-window", "-x", "72", "-y", "26")
-            time.sleep(2)
-            terminal.tmux("resize-window", "-x", "80", "-y", "30")
-            rows = terminal.wait_for(shows_verdict, RUN_TIMEOUT)
-            self.assertEqual(rows[20:24], final_screen()[20:24])
-            self.assertEqual(terminal.ending(10), "exit 0")
+            for columns, rows in ((40, 12), (120, 40), (80, 30)):
+                terminal.resize(columns, rows)
+                time.sleep(2)
+            self.assert_final_screen(terminal)
 
     def test_stopped_and_continued_mid_walk(self):
         with Terminal(80, 30, [MAZEWALK]) as terminal:
@@ -63,16 +74,25 @@ class TerminalTest(unittest.TestCase):
             self.assert_final_screen(terminal)
 
     def test_smaller_terminal_than_the_drawing(self):
+        # The pane shows the bottom of the drawing, cut at its right edge, as
+        # it would after scrolling: the panel and the verdict.
         with Terminal(40, 12, [MAZEWALK]) as terminal:
-            self.assertEqual(terminal.ending(RUN_TIMEOUT), "exit 0")
+            expected = [clip(line, 40).rstrip() for line in final_screen()[13:24]] + [""]
+            rows = terminal.wait_for(lambda rows: rows[10] == "출구가 있다.", RUN_TIMEOUT)
+            self.assertEqual(rows, expected)
+            self.assertEqual(terminal.cursor(), (0, 11))
+            self.assertEqual(terminal.ending(10), "exit 0")
 
     def test_interrupted_leaves_the_prompt_under_the_drawing(self):
+        # Right under the panel, with the terminal's "^C" taken out of the maze.
         with Terminal(80, 30, [MAZEWALK]) as terminal:
             time.sleep(3)
-            terminal.tmux("send-keys", "C-c")
+            terminal.keys("C-c")
             self.assertEqual(terminal.ending(10), f"signal {signal.SIGINT.value}")
-            rows = terminal.wait_for(lambda rows: rows[24] == PROMPT.rstrip(), 10)
-            self.assertEqual(terminal.cursor(), (len(PROMPT), 24))
+            rows = terminal.wait_for(lambda rows: rows[23] == PROMPT.rstrip(), 10)
+            self.assertEqual(terminal.cursor(), (len(PROMPT), 23))
+            self.assertEqual([row.count("X") for row in rows[:HEIGHT]].count(1), 1)
+            self.assertEqual([row.replace("X", ".") for row in rows[:HEIGHT]], layout())
             self.assertTrue(rows[20].startswith("방향전환 횟수"))
 
 

@@ -1,0 +1,100 @@
+"""The POSIX build the way users meet it: typed into an interactive bash with
+job control, in a pane that earlier commands have filled, in 80 x 24, with a
+real Ctrl-Z and fg, Ctrl-C, Ctrl-\\ and timeout."""
+import shlex
+import time
+import unittest
+
+from harness import HEIGHT, MAZEWALK, Shell, final_screen, layout, shell_prompt
+
+RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
+PROGRAM = shlex.quote(MAZEWALK)
+PANEL_TITLE = "방향전환 횟수"
+
+
+def prompt_shown(status):
+    return lambda rows: any(row.startswith(shell_prompt(status)) for row in rows)
+
+
+class ShellTest(unittest.TestCase):
+
+    def wait_for_prompt(self, shell, status, timeout=RUN_TIMEOUT):
+        """The screen once the shell's prompt is back, and the prompt's row."""
+        rows = shell.wait_for(prompt_shown(status), timeout)
+        prompt_rows = [y for y, row in enumerate(rows) if row.startswith(shell_prompt(status))]
+        return rows, prompt_rows[-1]
+
+    def assert_whole_picture_above(self, rows, prompt_row, walker):
+        """The maze, with an "X" on it if walker, and the panel, right above the
+        prompt as far as the pane shows them, with nothing else among them."""
+        panel_row = max(y for y, row in enumerate(rows) if row.startswith(PANEL_TITLE))
+        self.assertGreater(prompt_row, panel_row + 2, "the prompt is inside the drawing")
+        self.assertEqual(rows[panel_row + 3:prompt_row], [""] * (prompt_row - panel_row - 3))
+        shown = rows[max(0, panel_row - HEIGHT):panel_row]
+        self.assertEqual([row.count("X") for row in shown].count(1), 1 if walker else 0)
+        self.assertEqual([row.replace("X", ".") for row in shown], layout()[-len(shown):])
+
+    def test_earlier_output_goes_to_the_scrollback_untouched(self):
+        earlier = [f"earlier output {i:02d} " + f"{i:060d}" for i in range(1, 41)]
+        with Shell(80, 30) as shell:
+            shell.type("for i in $(seq 40); do printf 'earlier output %02d %060d\\n' $i $i; done; "
+                       + PROGRAM)
+            rows, prompt_row = self.wait_for_prompt(shell, 0)
+            self.assertEqual(rows[:24], final_screen())
+            self.assertEqual(prompt_row, 24)
+            self.assertEqual(rows[25:], [""] * (len(rows) - 25))
+            history = shell.history()
+            self.assertEqual([line for line in history if line.startswith("earlier")], earlier)
+
+    def test_80_by_24_keeps_the_verdict_above_the_prompt(self):
+        with Shell(80, 24) as shell:
+            shell.type("clear; " + PROGRAM)
+            rows, prompt_row = self.wait_for_prompt(shell, 0)
+            self.assertEqual(rows[:23], final_screen()[1:24])
+            self.assertEqual(prompt_row, 23)
+            self.assertEqual(shell.history()[-1], final_screen()[0])
+
+    def test_ctrl_z_then_fg_repaints_the_whole_picture(self):
+        with Shell(80, 30) as shell:
+            shell.type(PROGRAM)
+            time.sleep(4)
+            shell.keys("C-z")
+            rows, prompt_row = self.wait_for_prompt(shell, 148, 10)
+            stopped_rows = [y for y, row in enumerate(rows) if "Stopped" in row]
+            self.assertEqual(len(stopped_rows), 1, "\n".join(rows))
+            self.assert_whole_picture_above(rows, stopped_rows[0], walker=True)
+            time.sleep(1)
+            shell.type("fg")
+            rows, prompt_row = self.wait_for_prompt(shell, 0)
+            self.assertEqual(rows[:24], final_screen())
+            self.assertEqual(prompt_row, 24)
+
+    def test_ctrl_c_on_80_by_24_leaves_the_prompt_under_the_panel(self):
+        with Shell(80, 24) as shell:
+            shell.type(PROGRAM)
+            time.sleep(3)
+            shell.keys("C-c")
+            rows, prompt_row = self.wait_for_prompt(shell, 130, 10)
+            self.assert_whole_picture_above(rows, prompt_row, walker=True)
+
+    def test_ctrl_backslash_leaves_the_prompt_under_the_panel(self):
+        with Shell(80, 30) as shell:
+            shell.type("ulimit -c 0; " + PROGRAM)
+            time.sleep(3)
+            shell.keys("C-\\")
+            rows, prompt_row = self.wait_for_prompt(shell, 131, 10)
+            quit_rows = [y for y, row in enumerate(rows) if row.startswith("Quit")]
+            self.assertEqual(len(quit_rows), 1, "\n".join(rows))
+            self.assert_whole_picture_above(rows, quit_rows[0], walker=True)
+
+    def test_timeout_leaves_the_shell_under_the_panel(self):
+        with Shell(80, 30) as shell:
+            shell.type(f"timeout 4 {PROGRAM}; echo status=$?")
+            rows, prompt_row = self.wait_for_prompt(shell, 0, 30)
+            status_rows = [y for y, row in enumerate(rows) if row == "status=124"]
+            self.assertEqual(len(status_rows), 1, "\n".join(rows))
+            self.assert_whole_picture_above(rows, status_rows[0], walker=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
