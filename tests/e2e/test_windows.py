@@ -3,9 +3,10 @@ page is 949 and with one whose code page is not, and with output to a file."""
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
-from harness import Terminal, expected_text, final_screen, shows_verdict
+from harness import PROMPT, Terminal, expected_text, final_screen, shows_verdict
 
 MAZEWALK_EXE = os.environ.get("MAZEWALK_EXE", "")
 WINE_PREFIX = os.environ.get("WINE_PREFIX", "")
@@ -52,6 +53,19 @@ class WindowsTest(unittest.TestCase):
 
     def test_console_with_another_code_page(self):
         self.run_in_terminal("C.UTF-8")
+
+    def test_ctrl_c_leaves_the_next_line_under_the_panel(self):
+        # Only the console control handler moves the cursor there: without it
+        # the next line would start beside the walker, inside the maze.
+        with Terminal(80, 30, [wine(), MAZEWALK_EXE], wine_environment("ko_KR.UTF-8")) as terminal:
+            terminal.wait_for(lambda rows: rows[20].startswith("방향전환 횟수"), RUN_TIMEOUT)
+            time.sleep(2)
+            terminal.keys("C-c")
+            terminal.ending(20)
+            rows = terminal.wait_for(lambda rows: PROMPT.rstrip() in rows, 10)
+            self.assertEqual(rows.index(PROMPT.rstrip()), 23, "\n".join(rows))
+            self.assertEqual(terminal.cursor(), (len(PROMPT), 23))
+            self.assertTrue(rows[22].startswith("총 이동 거리"))
 
     def test_file_gets_the_cp949_bytes_in_program_order(self):
         expected = subprocess.run(["iconv", "-f", "UTF-8", "-t", "CP949"],
