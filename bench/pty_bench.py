@@ -1,24 +1,29 @@
 #!/usr/bin/env python3
-"""Runs the real mazewalk in a pseudo-terminal and reports how well it keeps
-time: wall time against the 39.1 s floor, CPU time, what it sent to the
-terminal, the interval between one "X" and the next, and the drift.
+"""Runs programs side by side, each in a pseudo-terminal of its own, all
+started at the same moment, and reports how each kept time and what it
+cost: wall time against the 39.1 s floor, CPU time, bytes written, the
+interval between one "X" and the next, and the drift. Then the medians over
+the runs, and each program's ratios to the last one named (the floor).
 
-    python3 bench/pty_bench.py build-release/app/mazewalk [--runs N] [--strace]
+    python3 bench/pty_bench.py --runs 5 build-release/app/mazewalk build-bench/bench/sleep_floor
+    python3 bench/pty_bench.py --runs 5 --env LANG=ko_KR.UTF-8 --env WINEPREFIX=... \\
+        "wine build-windows/app/mazewalk.exe" "wine .../plain_port.exe" "wine .../wine_floor.exe"
 
-Standard library only. --strace makes one more run under `strace -c -f -e
-trace=write` to count the program's write calls (strace slows the program, so
-that run's timings are not used).
+A program is a command line. Standard library only. CPU time is the user and
+system time of the process started, from wait4 (for "wine x.exe", the Windows
+process itself); bytes are what it passed to write(), from /proc/PID/io,
+before the terminal's line discipline adds anything.
 """
 import argparse
 import fcntl
 import os
 import pty
-import re
 import select
+import shlex
 import statistics
 import struct
-import subprocess
 import termios
+import threading
 import time
 
 MOVES = 742
@@ -26,9 +31,22 @@ MOVE_PAUSE = 0.050
 FLOOR = MOVES * MOVE_PAUSE + 2.0  # every pause of a run, and nothing else
 
 
-def run_once(program):
+def written_bytes(pid):
+    """What the process has passed to write(), read while it is a zombie."""
+    try:
+        with open(f"/proc/{pid}/io") as f:
+            for line in f:
+                if line.startswith("wchar:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def run_once(command, environment, start, results, index):
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 80, 0, 0))
+    start.wait()
     started = time.monotonic()
     pid = os.fork()
     if pid == 0:
@@ -36,11 +54,9 @@ def run_once(program):
         fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
         for fd in (0, 1, 2):
             os.dup2(slave, fd)
-        os.execv(program, [program])
+        os.execvpe(command[0], command, environment)
     os.close(slave)
 
-    received = 0
-    reads = 0
     walker_times = []  # when each chunk holding an "X" arrived
     verdict_time = None
     tail = b""
@@ -55,62 +71,82 @@ def run_once(program):
         if not chunk:
             break
         now = time.monotonic()
-        received += len(chunk)
-        reads += 1
         walker_times.extend([now] * chunk.count(b"X"))
-        if verdict_time is None and "출구가".encode() in tail + chunk:
+        if verdict_time is None and ("출구가".encode() in tail + chunk or
+                                     "\xc3\xe2\xb1\xb8".encode("latin-1") in tail + chunk):
             verdict_time = now
         tail = chunk[-16:]
-    _, status, usage = os.wait4(pid, 0)
+    os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
     ended = time.monotonic()
+    written = written_bytes(pid)
+    _, status, usage = os.wait4(pid, 0)
     os.close(master)
 
-    intervals = [b - a for a, b in zip(walker_times, walker_times[1:])]
-    intervals.sort()
-    return {
+    intervals = sorted(b - a for a, b in zip(walker_times, walker_times[1:]))
+    results[index] = {
         "status": os.waitstatus_to_exitcode(status),
         "wall": ended - started,
         "cpu": usage.ru_utime + usage.ru_stime,
-        "bytes": received,
-        "reads": reads,
+        "bytes": written,
         "walkers": len(walker_times),
-        "median": statistics.median(intervals),
-        "p99": intervals[int(0.99 * (len(intervals) - 1))],
-        "max": intervals[-1],
+        "median": statistics.median(intervals) if intervals else None,
+        "p99": intervals[int(0.99 * (len(intervals) - 1))] if intervals else None,
         # The verdict is written when the last move's pause ends, 742 pauses
         # after the first "X" appeared.
-        "drift": verdict_time - walker_times[0] - MOVES * MOVE_PAUSE,
+        "drift": (verdict_time - walker_times[0] - MOVES * MOVE_PAUSE
+                  if verdict_time and walker_times else None),
     }
 
 
-def count_writes(program):
-    result = subprocess.run(["strace", "-c", "-f", "-e", "trace=write", program],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            stdin=subprocess.DEVNULL)
-    match = re.search(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?write$", result.stderr,
-                      re.MULTILINE)
-    return int(match.group(1)) if match else None
+def milliseconds(value):
+    return "-" if value is None else f"{value * 1000:.3f} ms"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("program")
-    parser.add_argument("--runs", type=int, default=1)
-    parser.add_argument("--strace", action="store_true")
+    parser.add_argument("programs", nargs="+", help="command lines, the floor last")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for every program")
     arguments = parser.parse_args()
-    program = os.path.abspath(arguments.program)
+    environment = dict(os.environ)
+    environment.update(pair.split("=", 1) for pair in arguments.env)
+    commands = [shlex.split(program) for program in arguments.programs]
+    for command in commands:
+        if os.path.exists(command[-1]):
+            command[-1] = os.path.abspath(command[-1])
 
+    runs = []
     for run in range(arguments.runs):
-        r = run_once(program)
-        print(f"run {run + 1}: exit {r['status']}")
-        print(f"  wall time      {r['wall']:.3f} s  ({r['wall'] / FLOOR:.4f} x the {FLOOR:.1f} s floor)")
-        print(f"  CPU time       {r['cpu'] * 1000:.1f} ms (user + system)")
-        print(f"  to terminal    {r['bytes']} bytes in {r['reads']} reads, {r['walkers']} walkers")
-        print(f"  X interval     median {r['median'] * 1000:.3f} ms, p99 {r['p99'] * 1000:.3f} ms, "
-              f"max {r['max'] * 1000:.3f} ms")
-        print(f"  drift          {r['drift'] * 1000:+.3f} ms at the last move")
-    if arguments.strace:
-        print(f"write calls      {count_writes(program)} (strace -c, output to /dev/null)")
+        start = threading.Event()
+        results = [None] * len(commands)
+        threads = [threading.Thread(target=run_once, args=(command, environment, start, results, i))
+                   for i, command in enumerate(commands)]
+        for thread in threads:
+            thread.start()
+        start.set()
+        for thread in threads:
+            thread.join()
+        runs.append(results)
+        print(f"run {run + 1}")
+        for program, r in zip(arguments.programs, results):
+            print(f"  {program}: exit {r['status']}, wall {r['wall']:.3f} s, "
+                  f"CPU {r['cpu'] * 1000:.0f} ms, {r['bytes']} bytes written, "
+                  f"X interval median {milliseconds(r['median'])} p99 {milliseconds(r['p99'])}, "
+                  f"drift {milliseconds(r['drift'])}")
+
+    print(f"medians of {arguments.runs} runs, side by side; ratios to {arguments.programs[-1]}")
+    floor = len(commands) - 1
+    for i, program in enumerate(arguments.programs):
+        wall = statistics.median(r[i]["wall"] for r in runs)
+        cpu = statistics.median(r[i]["cpu"] for r in runs)
+        wall_ratio = statistics.median(r[i]["wall"] / r[floor]["wall"] for r in runs)
+        cpu_ratio = statistics.median(r[i]["cpu"] / r[floor]["cpu"] for r in runs)
+        print(f"  {program}")
+        print(f"    wall {wall:.3f} s ({wall / FLOOR:.5f} x the {FLOOR:.1f} s floor), "
+              f"{wall_ratio:.4f} x the last")
+        print(f"    CPU  {cpu * 1000:.0f} ms, {cpu_ratio:.3f} x the last")
+        if runs[0][i]["bytes"] is not None:
+            print(f"    bytes written {statistics.median(r[i]['bytes'] for r in runs):.0f}")
 
 
 if __name__ == "__main__":

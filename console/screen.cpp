@@ -54,6 +54,9 @@ void put_character(Screen& screen, char32_t code_point) {
 }  // namespace
 
 int display_width(char32_t code_point) {
+    if (code_point < WIDE_RANGES[0].first) {
+        return 1;
+    }
     for (const Range& range : WIDE_RANGES) {
         if (code_point >= range.first && code_point <= range.last) {
             return 2;
@@ -130,8 +133,12 @@ void move_cursor(Screen& screen, int x, int y) {
 
 void write_text(Screen& screen, const char* text, std::size_t length) {
     for (std::size_t i = 0; i < length;) {
-        char32_t code_point;
-        i += decode_utf8(text + i, length - i, &code_point);
+        char32_t code_point = static_cast<unsigned char>(text[i]);
+        if (code_point < 0x80) {
+            ++i;
+        } else {
+            i += decode_utf8(text + i, length - i, &code_point);
+        }
         if (code_point == U'\n') {
             screen.cursor_x = 0;
             screen.cursor_y += 1;

@@ -31,27 +31,24 @@ namespace {
 
 constexpr char ESC = '\x1b';
 
-// A cursor move being put together, short enough to sit on the stack, and
-// the column it leaves the cursor in.
-struct Motion {
-    char bytes[48];
+// A short run of bytes being put together on the stack: a cursor move, or
+// what a signal handler will write.
+struct Bytes {
+    char data[48];
     std::size_t length;
-    int end_x;
 };
 
-// Ways longer than this are never chosen: a CUP is at most this long on any
-// terminal up to 999 rows and columns.
-constexpr std::size_t LONGEST_MOTION = 10;
-constexpr std::size_t OUT_OF_REACH = 1000;
-
-void add(Motion& motion, char byte) {
-    if (motion.length < sizeof motion.bytes) {
-        motion.bytes[motion.length] = byte;
+void add(Bytes& bytes, char byte) {
+    if (bytes.length < sizeof bytes.data) {
+        bytes.data[bytes.length++] = byte;
     }
-    ++motion.length;
 }
 
-void add_number(Motion& motion, int number) {
+int digit_count(int number) {
+    return number < 10 ? 1 : number < 100 ? 2 : number < 1000 ? 3 : digit_count(number / 1000) + 3;
+}
+
+void add_number(Bytes& bytes, int number) {
     char digits[12];
     int count = 0;
     do {
@@ -59,37 +56,47 @@ void add_number(Motion& motion, int number) {
         number /= 10;
     } while (number != 0);
     while (count > 0) {
-        add(motion, digits[--count]);
+        add(bytes, digits[--count]);
     }
 }
 
 // CSI n final, with n left out when it is 1.
-void add_control(Motion& motion, int number, char final) {
-    add(motion, ESC);
-    add(motion, '[');
+void add_control(Bytes& bytes, int number, char final) {
+    add(bytes, ESC);
+    add(bytes, '[');
     if (number != 1) {
-        add_number(motion, number);
+        add_number(bytes, number);
     }
-    add(motion, final);
+    add(bytes, final);
 }
 
-void add_position(Motion& motion, int x, int y) {
-    add(motion, ESC);
-    add(motion, '[');
+std::size_t control_length(int number) {
+    return 3 + (number != 1 ? static_cast<std::size_t>(digit_count(number)) : 0);
+}
+
+// CUP to a 0-based position.
+void add_position(Bytes& bytes, int x, int y) {
+    add(bytes, ESC);
+    add(bytes, '[');
     if (x != 0 || y != 0) {
-        add_number(motion, y + 1);
+        add_number(bytes, y + 1);
     }
     if (x != 0) {
-        add(motion, ';');
-        add_number(motion, x + 1);
+        add(bytes, ';');
+        add_number(bytes, x + 1);
     }
-    add(motion, 'H');
+    add(bytes, 'H');
 }
 
-void keep_shorter(Motion& best, const Motion& candidate) {
-    if (candidate.length < best.length) {
-        best = candidate;
+std::size_t position_length(int x, int y) {
+    std::size_t length = 3;
+    if (x != 0 || y != 0) {
+        length += static_cast<std::size_t>(digit_count(y + 1));
     }
+    if (x != 0) {
+        length += 1 + static_cast<std::size_t>(digit_count(x + 1));
+    }
+    return length;
 }
 
 int visible_columns(const TerminalView& view) {
@@ -103,138 +110,203 @@ int visible_rows(const TerminalView& view) {
     return rows > 0 ? rows : 0;
 }
 
-// Writes again what the terminal shows between two columns of a row, which
-// moves the cursor from the first to the second and changes nothing. Only
-// whole characters whose content is known.
-bool add_rewrite(const TerminalView& view, int y, int from, int to, Motion& motion) {
+std::size_t cell_bytes(char32_t cell) {
+    if (cell < 0x80) {
+        return cell == RIGHT_HALF ? 0 : 1;
+    }
+    char utf8[4];
+    return encode_utf8(cell, utf8);
+}
+
+// Motions are planned first, by their length alone, and only the one chosen
+// is turned into bytes.
+constexpr std::size_t OUT_OF_REACH = 1000;
+// Writing cells again is never chosen when it is longer than this: a CUP
+// is at most this long on any terminal up to 999 rows and columns.
+constexpr std::size_t LONGEST_REWRITE = 10;
+
+enum class Horizontal { STAY, COLUMN, LEFT, BACKSPACES, RIGHT, REWRITE };
+enum class Vertical { STAY, ROW, UP, REVERSE_INDEXES, DOWN };
+enum class Start { HERE, POSITION, CARRIAGE_RETURN, LINE_FEEDS };
+
+template <typename Way>
+struct Step {
+    Way way;
+    std::size_t length;
+};
+
+struct Plan {
+    Start start;
+    Vertical vertical;
+    Horizontal horizontal;
+    std::size_t length;
+    int from_x, from_y;  // where the vertical and the horizontal steps start
+    int x, y;            // where the plan ends
+};
+
+// Writing again what the terminal shows between two columns of a row moves
+// the cursor from the first to the second and changes nothing. Only whole
+// characters whose content is known.
+std::size_t rewrite_length(const TerminalView& view, int y, int from, int to) {
     int columns = visible_columns(view);
-    if (y >= SCREEN_ROWS || to >= view.columns || to > columns ||
+    // Every column takes a byte at least.
+    if (to - from > static_cast<int>(LONGEST_REWRITE) || y >= SCREEN_ROWS || to >= view.columns ||
+        to > columns ||
         view.cells[y][from] == RIGHT_HALF || (to < columns && view.cells[y][to] == RIGHT_HALF)) {
-        return false;
+        return OUT_OF_REACH;
     }
-    for (int x = from; x < to; ++x) {
+    std::size_t length = 0;
+    for (int x = from; x < to && length <= LONGEST_REWRITE; ++x) {
         char32_t cell = view.cells[y][x];
-        if (cell == UNKNOWN_CELL) {
-            return false;
-        }
-        if (cell == RIGHT_HALF) {
-            continue;
-        }
-        char utf8[4];
-        std::size_t length = encode_utf8(cell, utf8);
-        if (motion.length + length > LONGEST_MOTION) {
-            return false;
-        }
-        for (std::size_t i = 0; i < length; ++i) {
-            add(motion, utf8[i]);
-        }
+        length += cell == UNKNOWN_CELL ? OUT_OF_REACH : cell_bytes(cell);
     }
-    return true;
+    return length <= LONGEST_REWRITE ? length : OUT_OF_REACH;
 }
 
-// Along row y from column from to column to, added to motion.
-void add_horizontal(const TerminalView& view, int y, int from, int to, Motion& motion) {
-    if (from == to) {
-        return;
+template <typename Way>
+void keep_shorter(Step<Way>& best, Way way, std::size_t length) {
+    if (length < best.length) {
+        best = {way, length};
     }
-    Motion best = {{}, OUT_OF_REACH, to};
-    Motion candidate = motion;
-    add_control(candidate, to + 1, 'G');
-    keep_shorter(best, candidate);
+}
+
+Step<Horizontal> plan_horizontal(const TerminalView& view, int y, int from, int to) {
+    if (from == to) {
+        return {Horizontal::STAY, 0};
+    }
+    Step<Horizontal> best = {Horizontal::COLUMN, control_length(to + 1)};
     if (to < from) {
-        candidate = motion;
-        add_control(candidate, from - to, 'D');
-        keep_shorter(best, candidate);
-        if (from - to <= 4) {
-            candidate = motion;
-            for (int i = 0; i < from - to; ++i) {
-                add(candidate, '\b');
-            }
-            keep_shorter(best, candidate);
-        }
-        candidate = motion;
-        add(candidate, '\r');
-        add_horizontal(view, y, 0, to, candidate);
-        keep_shorter(best, candidate);
+        keep_shorter(best, Horizontal::LEFT, control_length(from - to));
+        keep_shorter(best, Horizontal::BACKSPACES, static_cast<std::size_t>(from - to));
     } else {
-        candidate = motion;
-        add_control(candidate, to - from, 'C');
-        keep_shorter(best, candidate);
-        candidate = motion;
-        if (add_rewrite(view, y, from, to, candidate)) {
-            keep_shorter(best, candidate);
-        }
+        keep_shorter(best, Horizontal::RIGHT, control_length(to - from));
+        keep_shorter(best, Horizontal::REWRITE, rewrite_length(view, y, from, to));
     }
-    motion = best;
-    motion.end_x = to;
+    return best;
 }
 
-// From row from to row to, in the same column, added to motion.
-void add_vertical(int from, int to, Motion& motion) {
+Step<Vertical> plan_vertical(int from, int to) {
     if (from == to) {
-        return;
+        return {Vertical::STAY, 0};
     }
-    Motion best = {{}, OUT_OF_REACH, motion.end_x};
-    Motion candidate = motion;
-    add_control(candidate, to + 1, 'd');
-    keep_shorter(best, candidate);
-    candidate = motion;
-    add_control(candidate, to < from ? from - to : to - from, to < from ? 'A' : 'B');
-    keep_shorter(best, candidate);
-    if (to < from && from - to <= 2) {
-        candidate = motion;
-        for (int i = 0; i < from - to; ++i) {
-            add(candidate, ESC);
-            add(candidate, 'M');
-        }
-        keep_shorter(best, candidate);
+    Step<Vertical> best = {Vertical::ROW, control_length(to + 1)};
+    if (to < from) {
+        keep_shorter(best, Vertical::UP, control_length(from - to));
+        // ESC M never from the top row; from is at least 1 here.
+        keep_shorter(best, Vertical::REVERSE_INDEXES, 2 * static_cast<std::size_t>(from - to));
+    } else {
+        keep_shorter(best, Vertical::DOWN, control_length(to - from));
     }
-    motion = best;
+    return best;
 }
 
-// Line feeds down from row from to row to, landing in column 0; none at the
-// bottom row, where a line feed scrolls.
-bool add_line_feeds(const TerminalView& view, int from, int to, Motion& motion) {
-    if (!view.line_feed_returns || to <= from || to > view.rows - 1 || to - from > 4) {
-        return false;
+void keep_shorter(Plan& best, const Plan& candidate) {
+    if (candidate.length < best.length) {
+        best = candidate;
     }
-    for (int i = from; i < to; ++i) {
-        add(motion, '\n');
-    }
-    return true;
 }
 
 // The cheapest way from (from_x, from_y) to (x, y), or to any column of row
 // y when x is negative. from_x is negative when the cursor's column is not
 // known.
-Motion plan_motion(const TerminalView& view, int from_x, int from_y, int x, int y) {
+Plan plan_motion(const TerminalView& view, int from_x, int from_y, int x, int y) {
     int column = x < 0 ? 0 : x;
-    Motion best = {{}, OUT_OF_REACH, column};
-    Motion candidate = {{}, 0, column};
-    add_position(candidate, column, y);
-    keep_shorter(best, candidate);
+    Plan best = {Start::POSITION, Vertical::STAY, Horizontal::STAY, position_length(column, y),
+                 0, y, column, y};
     if (from_x < 0) {
         return best;
     }
-    candidate = {{}, 0, x < 0 ? from_x : x};
-    add_vertical(from_y, y, candidate);
-    if (x >= 0) {
-        add_horizontal(view, y, from_x, x, candidate);
-    }
-    keep_shorter(best, candidate);
-    candidate = {{}, 0, column};
-    if (add_line_feeds(view, from_y, y, candidate)) {
-        add_horizontal(view, y, 0, column, candidate);
-        keep_shorter(best, candidate);
+    Step<Vertical> vertical = plan_vertical(from_y, y);
+    int here_x = x < 0 ? from_x : x;
+    Step<Horizontal> along = plan_horizontal(view, y, from_x, here_x);
+    keep_shorter(best, {Start::HERE, vertical.way, along.way, vertical.length + along.length,
+                        from_x, from_y, here_x, y});
+    // A line feed takes the cursor to column 0 of the next row, where the
+    // line discipline adds the CR; never from the bottom row, where it scrolls.
+    if (view.line_feed_returns && y > from_y && y < view.rows) {
+        along = plan_horizontal(view, y, 0, column);
+        keep_shorter(best, {Start::LINE_FEEDS, Vertical::STAY, along.way,
+                            static_cast<std::size_t>(y - from_y) + along.length, 0, from_y,
+                            column, y});
     }
     if (from_x != 0 && x >= 0) {
-        candidate = {{}, 0, x};
-        add(candidate, '\r');
-        add_vertical(from_y, y, candidate);
-        add_horizontal(view, y, 0, x, candidate);
-        keep_shorter(best, candidate);
+        along = plan_horizontal(view, y, 0, x);
+        keep_shorter(best, {Start::CARRIAGE_RETURN, vertical.way, along.way,
+                            1 + vertical.length + along.length, 0, from_y, x, y});
     }
     return best;
+}
+
+// The plan's bytes, given the view as it stands when they are sent.
+Bytes motion_bytes(const TerminalView& view, const Plan& plan) {
+    Bytes bytes = {{}, 0};
+    switch (plan.start) {
+        case Start::POSITION:
+            add_position(bytes, plan.x, plan.y);
+            return bytes;
+        case Start::HERE:
+            break;
+        case Start::CARRIAGE_RETURN:
+            add(bytes, '\r');
+            break;
+        case Start::LINE_FEEDS:
+            for (int row = plan.from_y; row < plan.y; ++row) {
+                add(bytes, '\n');
+            }
+            break;
+    }
+    int rows = plan.y - plan.from_y;
+    switch (plan.vertical) {
+        case Vertical::STAY:
+            break;
+        case Vertical::ROW:
+            add_control(bytes, plan.y + 1, 'd');
+            break;
+        case Vertical::UP:
+            add_control(bytes, -rows, 'A');
+            break;
+        case Vertical::REVERSE_INDEXES:
+            for (int i = 0; i < -rows; ++i) {
+                add(bytes, ESC);
+                add(bytes, 'M');
+            }
+            break;
+        case Vertical::DOWN:
+            add_control(bytes, rows, 'B');
+            break;
+    }
+    int columns = plan.x - plan.from_x;
+    switch (plan.horizontal) {
+        case Horizontal::STAY:
+            break;
+        case Horizontal::COLUMN:
+            add_control(bytes, plan.x + 1, 'G');
+            break;
+        case Horizontal::LEFT:
+            add_control(bytes, -columns, 'D');
+            break;
+        case Horizontal::BACKSPACES:
+            for (int i = 0; i < -columns; ++i) {
+                add(bytes, '\b');
+            }
+            break;
+        case Horizontal::RIGHT:
+            add_control(bytes, columns, 'C');
+            break;
+        case Horizontal::REWRITE:
+            for (int x = plan.from_x; x < plan.x; ++x) {
+                char32_t cell = view.cells[plan.y][x];
+                if (cell != RIGHT_HALF) {
+                    char utf8[4];
+                    std::size_t length = encode_utf8(cell, utf8);
+                    for (std::size_t i = 0; i < length; ++i) {
+                        add(bytes, utf8[i]);
+                    }
+                }
+            }
+            break;
+    }
+    return bytes;
 }
 
 // Cells [first, last) of a terminal row to be written from the model, then
@@ -269,20 +341,6 @@ char32_t wanted_cell(const Screen& screen, const TerminalView& view, int row, in
     return cell;
 }
 
-std::size_t cell_bytes(char32_t cell) {
-    char utf8[4];
-    return cell == RIGHT_HALF ? 0 : encode_utf8(cell, utf8);
-}
-
-int digit_count(int number) {
-    int digits = 1;
-    while (number >= 10) {
-        number /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
 // Adds a run, joined to the one before it in the same row when writing the
 // unchanged cells between them again is no longer than a cursor move.
 void add_run(const Screen& screen, const TerminalView& view, Run run) {
@@ -293,9 +351,7 @@ void add_run(const Screen& screen, const TerminalView& view, Run run) {
             for (int x = previous.last; x < run.first; ++x) {
                 gap_bytes += cell_bytes(wanted_cell(screen, view, run.row, x));
             }
-            int gap = run.first - previous.last;
-            std::size_t move_bytes = gap == 1 ? 3 : 3 + static_cast<std::size_t>(digit_count(gap));
-            if (gap_bytes <= move_bytes) {
+            if (gap_bytes <= control_length(run.first - previous.last)) {
                 previous.last = run.last;
                 previous.erase_line = run.erase_line;
                 return;
@@ -307,6 +363,14 @@ void add_run(const Screen& screen, const TerminalView& view, Run run) {
     }
 }
 
+// Most rows of most frames are as the terminal shows them already.
+bool row_unchanged(const Screen& screen, const TerminalView& view, int row) {
+    int columns = visible_columns(view);
+    const char32_t* model = screen.cells[view.top + row];
+    return std::memcmp(model, view.cells[row], sizeof(char32_t) * (columns - 1)) == 0 &&
+           wanted_cell(screen, view, row, columns - 1) == view.cells[row][columns - 1];
+}
+
 // Every change of the view's window, row by row. Only the last region of a
 // present erases what may lie beyond the model.
 void collect_runs(const Screen& screen, const TerminalView& view, bool clear_outside) {
@@ -315,10 +379,14 @@ void collect_runs(const Screen& screen, const TerminalView& view, bool clear_out
     int rows = visible_rows(view);
     bool erase_right = clear_outside && view.outside_unknown && view.columns > SCREEN_COLUMNS;
     for (int row = 0; row < rows; ++row) {
+        if (!erase_right && row_unchanged(screen, view, row)) {
+            continue;
+        }
         char32_t wanted[SCREEN_COLUMNS];
         bool changed[SCREEN_COLUMNS];
+        std::memcpy(wanted, screen.cells[view.top + row], sizeof(char32_t) * columns);
+        wanted[columns - 1] = wanted_cell(screen, view, row, columns - 1);
         for (int x = 0; x < columns; ++x) {
-            wanted[x] = wanted_cell(screen, view, row, x);
             changed[x] = wanted[x] != view.cells[row][x];
         }
         // A wide character always goes out whole.
@@ -441,9 +509,10 @@ void order_runs(const TerminalView& view, int end_x, int end_y) {
 }
 
 void send_motion(TerminalView& view, Output& output, int x, int y) {
-    Motion motion = plan_motion(view, view.cursor_x, view.cursor_y, x, y);
-    append(output, motion.bytes, motion.length);
-    view.cursor_x = motion.end_x;
+    Plan plan = plan_motion(view, view.cursor_x, view.cursor_y, x, y);
+    Bytes bytes = motion_bytes(view, plan);
+    append(output, bytes.data, bytes.length);
+    view.cursor_x = plan.x;
     view.cursor_y = y;
 }
 
@@ -547,9 +616,9 @@ void forget_view(TerminalView& view) {
 }
 
 void scroll_away(const Screen& screen, TerminalView& view, Output& output) {
-    Motion bottom = {{}, 0, 0};
+    Bytes bottom = {{}, 0};
     add_position(bottom, 0, view.rows - 1);
-    append(output, bottom.bytes, bottom.length);
+    append(output, bottom.data, bottom.length);
     for (int i = 0; i < view.rows; ++i) {
         append(output, "\n", 1);
     }
@@ -598,7 +667,12 @@ void present(const Screen& screen, TerminalView& view, Output& output) {
 
 std::size_t prepare_exit_sequence(const Screen& screen, const TerminalView& view, char* out,
                                   std::size_t capacity) {
-    Motion sequence = {{}, 0, 0};
+    std::size_t length = 0;
+    auto put = [&](const char* bytes, std::size_t count) {
+        count = count < capacity - length ? count : capacity - length;
+        std::memcpy(out + length, bytes, count);
+        length += count;
+    };
     int columns = visible_columns(view);
     int y = view.cursor_y;
     int first = view.cursor_x;
@@ -611,34 +685,28 @@ std::size_t prepare_exit_sequence(const Screen& screen, const TerminalView& view
         if (last < columns && view.cells[y][last] == RIGHT_HALF) {
             ++last;
         }
-        Motion repair = {{}, 0, 0};
-        add_position(repair, first, y);
         bool known = true;
-        for (int x = first; x < last && known; ++x) {
-            char32_t cell = view.cells[y][x];
-            known = cell != UNKNOWN_CELL;
-            if (known && cell != RIGHT_HALF) {
-                char utf8[4];
-                std::size_t length = encode_utf8(cell, utf8);
-                for (std::size_t i = 0; i < length; ++i) {
-                    add(repair, utf8[i]);
-                }
-            }
+        for (int x = first; x < last; ++x) {
+            known = known && view.cells[y][x] != UNKNOWN_CELL;
         }
         if (known) {
-            sequence = repair;
+            Bytes repair = {{}, 0};
+            add_position(repair, first, y);
+            put(repair.data, repair.length);
+            for (int x = first; x < last; ++x) {
+                char utf8[4];
+                put(utf8, cell_bytes(view.cells[y][x]) == 0 ? 0 : encode_utf8(view.cells[y][x], utf8));
+            }
         }
     }
     int row = screen.lowest_drawn_row + 1 - view.top;
     row = row < 0 ? 0 : row;
-    if (row < view.rows) {
-        add_position(sequence, 0, row);
-    } else {
-        add_position(sequence, 0, view.rows - 1);
-        add(sequence, '\r');
-        add(sequence, '\n');
+    Bytes below = {{}, 0};
+    add_position(below, 0, row < view.rows ? row : view.rows - 1);
+    if (row >= view.rows) {
+        add(below, '\r');
+        add(below, '\n');
     }
-    std::size_t length = sequence.length < capacity ? sequence.length : capacity;
-    std::memcpy(out, sequence.bytes, length);
+    put(below.data, below.length);
     return length;
 }
