@@ -117,8 +117,8 @@ void start_terminal_view() {
     // With ONLCR the line discipline turns "\n" into CR LF: a one-byte way to
     // the start of the next row.
     termios modes;
-    bool line_feed_returns = tcgetattr(OUTPUT_FD, &modes) == 0 && (modes.c_oflag & OPOST) &&
-                             (modes.c_oflag & ONLCR);
+    bool line_feed_returns =
+        tcgetattr(OUTPUT_FD, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     start_view(terminal.view, columns, rows, line_feed_returns);
 }
 
@@ -131,8 +131,9 @@ void present_frame() {
     present(terminal.screen, terminal.view, output);
     flush_output(output);
     int next = 1 - ready_exit_sequence;
-    exit_sequences[next].length = prepare_exit_sequence(
-        terminal.screen, terminal.view, exit_sequences[next].bytes, sizeof exit_sequences[next].bytes);
+    exit_sequences[next].length =
+        prepare_exit_sequence(terminal.screen, terminal.view, exit_sequences[next].bytes,
+                              sizeof exit_sequences[next].bytes);
     ready_exit_sequence = next;
 }
 

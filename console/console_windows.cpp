@@ -84,8 +84,8 @@ void initialise() {
     console.initialised = true;
     clear_screen(console.screen);
     QueryPerformanceFrequency(&schedule.frequency);
-    schedule.timer = CreateWaitableTimerExW(nullptr, nullptr,
-                                            CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    schedule.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                            TIMER_ALL_ACCESS);
     DWORD mode;
     console.is_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
     console.takes_korean_bytes = console.is_console && GetConsoleOutputCP() == KOREAN_CODE_PAGE;

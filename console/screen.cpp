@@ -13,10 +13,9 @@ struct Range {
 // punctuation, Hangul syllables, compatibility ideographs, fullwidth forms,
 // and the supplementary ideographic planes.
 constexpr Range WIDE_RANGES[] = {
-    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-    {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+    {0xA000, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
+    {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
 // Blanks the cell at (x, y), and the other half of a wide character there.
@@ -39,12 +38,17 @@ void put_character(Screen& screen, char32_t code_point) {
         ++screen.characters_off_screen;
         return;
     }
-    for (int i = 0; i < width; ++i) {
-        erase_cell(screen, x + i, y);
-    }
-    screen.cells[y][x] = code_point;
-    if (width == 2) {
-        screen.cells[y][x + 1] = RIGHT_HALF;
+    // The same character again changes nothing: a wide one is always
+    // followed by its right half, and a narrow one never is.
+    if (screen.cells[y][x] != code_point) {
+        for (int i = 0; i < width; ++i) {
+            erase_cell(screen, x + i, y);
+        }
+        screen.cells[y][x] = code_point;
+        if (width == 2) {
+            screen.cells[y][x + 1] = RIGHT_HALF;
+        }
+        ++screen.row_versions[y];
     }
     if (y > screen.lowest_drawn_row) {
         screen.lowest_drawn_row = y;
@@ -67,10 +71,11 @@ int display_width(char32_t code_point) {
 
 std::size_t decode_utf8(const char* text, std::size_t length, char32_t* code_point) {
     unsigned char lead = static_cast<unsigned char>(text[0]);
-    std::size_t size = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                     : lead >= 0xE0 && lead < 0xF0   ? 3
-                                     : lead >= 0xF0 && lead < 0xF5   ? 4
-                                                                     : 0;
+    std::size_t size = lead < 0x80                   ? 1
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                     : 0;
     if (size == 0 || size > length) {
         *code_point = REPLACEMENT_CHARACTER;
         return 1;
@@ -118,6 +123,9 @@ void clear_screen(Screen& screen) {
         for (char32_t& cell : row) {
             cell = BLANK;
         }
+    }
+    for (std::uint32_t& version : screen.row_versions) {
+        version = 1;
     }
     screen.cursor_x = 0;
     screen.cursor_y = 0;

@@ -29,6 +29,8 @@ struct Screen {
     // Characters that fell outside the grid: past its right edge or bottom
     // row, or at a negative position. A well-behaved drawing has none.
     int characters_off_screen;
+    // Goes up whenever a cell of the row changes, and only then; never 0.
+    std::uint32_t row_versions[SCREEN_ROWS];
 };
 
 // Display columns of a character: 2 for East Asian wide characters (Hangul

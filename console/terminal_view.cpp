@@ -151,8 +151,8 @@ std::size_t rewrite_length(const TerminalView& view, int y, int from, int to) {
     int columns = visible_columns(view);
     // Every column takes a byte at least.
     if (to - from > static_cast<int>(LONGEST_REWRITE) || y >= SCREEN_ROWS || to >= view.columns ||
-        to > columns ||
-        view.cells[y][from] == RIGHT_HALF || (to < columns && view.cells[y][to] == RIGHT_HALF)) {
+        to > columns || view.cells[y][from] == RIGHT_HALF ||
+        (to < columns && view.cells[y][to] == RIGHT_HALF)) {
         return OUT_OF_REACH;
     }
     std::size_t length = 0;
@@ -211,8 +211,14 @@ void keep_shorter(Plan& best, const Plan& candidate) {
 // known.
 Plan plan_motion(const TerminalView& view, int from_x, int from_y, int x, int y) {
     int column = x < 0 ? 0 : x;
-    Plan best = {Start::POSITION, Vertical::STAY, Horizontal::STAY, position_length(column, y),
-                 0, y, column, y};
+    Plan best = {Start::POSITION,
+                 Vertical::STAY,
+                 Horizontal::STAY,
+                 position_length(column, y),
+                 0,
+                 y,
+                 column,
+                 y};
     if (from_x < 0) {
         return best;
     }
@@ -225,9 +231,9 @@ Plan plan_motion(const TerminalView& view, int from_x, int from_y, int x, int y)
     // line discipline adds the CR; never from the bottom row, where it scrolls.
     if (view.line_feed_returns && y > from_y && y < view.rows) {
         along = plan_horizontal(view, y, 0, column);
-        keep_shorter(best, {Start::LINE_FEEDS, Vertical::STAY, along.way,
-                            static_cast<std::size_t>(y - from_y) + along.length, 0, from_y,
-                            column, y});
+        keep_shorter(best,
+                     {Start::LINE_FEEDS, Vertical::STAY, along.way,
+                      static_cast<std::size_t>(y - from_y) + along.length, 0, from_y, column, y});
     }
     if (from_x != 0 && x >= 0) {
         along = plan_horizontal(view, y, 0, x);
@@ -363,14 +369,6 @@ void add_run(const Screen& screen, const TerminalView& view, Run run) {
     }
 }
 
-// Most rows of most frames are as the terminal shows them already.
-bool row_unchanged(const Screen& screen, const TerminalView& view, int row) {
-    int columns = visible_columns(view);
-    const char32_t* model = screen.cells[view.top + row];
-    return std::memcmp(model, view.cells[row], sizeof(char32_t) * (columns - 1)) == 0 &&
-           wanted_cell(screen, view, row, columns - 1) == view.cells[row][columns - 1];
-}
-
 // Every change of the view's window, row by row. Only the last region of a
 // present erases what may lie beyond the model.
 void collect_runs(const Screen& screen, const TerminalView& view, bool clear_outside) {
@@ -379,7 +377,8 @@ void collect_runs(const Screen& screen, const TerminalView& view, bool clear_out
     int rows = visible_rows(view);
     bool erase_right = clear_outside && view.outside_unknown && view.columns > SCREEN_COLUMNS;
     for (int row = 0; row < rows; ++row) {
-        if (!erase_right && row_unchanged(screen, view, row)) {
+        // Most rows of most frames are as the terminal shows them already.
+        if (!erase_right && view.shown_versions[row] == screen.row_versions[view.top + row]) {
             continue;
         }
         char32_t wanted[SCREEN_COLUMNS];
@@ -541,14 +540,17 @@ void send_run(const Screen& screen, TerminalView& view, Output& output, const Ru
 
 // Brings the view's window up to date, ending at (end_x, end_y), or on row
 // end_y in any column when end_x is negative.
-void present_window(const Screen& screen, TerminalView& view, Output& output, int end_x,
-                    int end_y, bool clear_outside) {
+void present_window(const Screen& screen, TerminalView& view, Output& output, int end_x, int end_y,
+                    bool clear_outside) {
     collect_runs(screen, view, clear_outside);
     order_runs(view, end_x, end_y);
     for (int i = 0; i < frame.run_count; ++i) {
         send_run(screen, view, output, frame.runs[frame.order[i]]);
     }
     send_motion(view, output, end_x, end_y);
+    for (int row = 0; row < visible_rows(view); ++row) {
+        view.shown_versions[row] = screen.row_versions[view.top + row];
+    }
 }
 
 // Scrolls the terminal up by lines, with line feeds at its bottom row.
@@ -570,6 +572,8 @@ void scroll_up(TerminalView& view, Output& output, int lines) {
             }
             view.cells[row][x] = cell;
         }
+        view.shown_versions[row] =
+            from < SCREEN_ROWS && from < view.rows ? view.shown_versions[from] : 0;
     }
     if (view.line_feed_returns) {
         view.cursor_x = 0;
@@ -581,6 +585,9 @@ void fill_view(TerminalView& view, char32_t cell) {
         for (char32_t& each : row) {
             each = cell;
         }
+    }
+    for (std::uint32_t& version : view.shown_versions) {
+        version = 0;
     }
 }
 
@@ -695,7 +702,8 @@ std::size_t prepare_exit_sequence(const Screen& screen, const TerminalView& view
             put(repair.data, repair.length);
             for (int x = first; x < last; ++x) {
                 char utf8[4];
-                put(utf8, cell_bytes(view.cells[y][x]) == 0 ? 0 : encode_utf8(view.cells[y][x], utf8));
+                put(utf8,
+                    cell_bytes(view.cells[y][x]) == 0 ? 0 : encode_utf8(view.cells[y][x], utf8));
             }
         }
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "console/screen.h"
 
@@ -39,6 +40,9 @@ struct TerminalView {
     // The cells beyond the model's size, right of it and below it, may hold
     // something; otherwise they are blank.
     bool outside_unknown;
+    // For each row, the version of the model row that it shows as it is, or
+    // 0. Such rows are not looked at again: a view follows one model.
+    std::uint32_t shown_versions[SCREEN_ROWS];
 };
 
 // Starts a view of a terminal of that size whose content nobody knows.

@@ -28,10 +28,9 @@ TEST(DisplayWidth, WideOnlyForEastAsianWideCharacters) {
         int width;
     };
     const Case cases[] = {
-        {U'#', 1},    {U'.', 1},    {U'X', 1},    {0xE9, 1},    {0x1100, 2},  {0x115F, 2},
-        {0x1160, 1},  {0x3131, 2},  {0x4E00, 2},  {0xAC00, 2},  {0xB3D9, 2},  {0xD7A3, 2},
-        {0xD7A4, 1},  {0xFF01, 2},  {0xFF61, 1},  {0xFFE0, 2},  {0xFFE6, 2},  {0xFFE7, 1},
-        {0x20000, 2}, {0x1F600, 1},
+        {U'#', 1},   {U'.', 1},   {U'X', 1},   {0xE9, 1},   {0x1100, 2},  {0x115F, 2},  {0x1160, 1},
+        {0x3131, 2}, {0x4E00, 2}, {0xAC00, 2}, {0xB3D9, 2}, {0xD7A3, 2},  {0xD7A4, 1},  {0xFF01, 2},
+        {0xFF61, 1}, {0xFFE0, 2}, {0xFFE6, 2}, {0xFFE7, 1}, {0x20000, 2}, {0x1F600, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(display_width(c.code_point), c.width) << std::hex << c.code_point;
@@ -51,12 +50,15 @@ TEST(Utf8, DecodesWhatItEncodesAndReplacesWhatIsMalformed) {
         std::size_t taken;
     };
     const Case malformed[] = {
-        {"\x80", 1},               // a lone continuation byte
-        {"\xEB\xB3", 1},           // cut short
-        {"\xEB" "A" "\x99", 1},    // interrupted
-        {"\xC0\xAF", 1},           // overlong
-        {"\xED\xA0\x80", 1},       // a surrogate
-        {"\xF5\x80\x80\x80", 1},   // beyond U+10FFFF
+        {"\x80", 1},      // a lone continuation byte
+        {"\xEB\xB3", 1},  // cut short
+        {"\xEB"
+         "A"
+         "\x99",
+         1},                      // interrupted
+        {"\xC0\xAF", 1},          // overlong
+        {"\xED\xA0\x80", 1},      // a surrogate
+        {"\xF5\x80\x80\x80", 1},  // beyond U+10FFFF
     };
     for (const Case& c : malformed) {
         char32_t decoded;
@@ -118,9 +120,12 @@ TEST(WriteText, CountsWhatFallsOffTheGrid) {
         int off;
     };
     const Case cases[] = {
-        {SCREEN_COLUMNS - 1, 0, "ab", 1},  {SCREEN_COLUMNS - 1, 0, "가", 1},
-        {0, SCREEN_ROWS, "a", 1},          {-1, 0, "ab", 1},
-        {0, -1, "a\nb", 1},                {SCREEN_COLUMNS - 2, SCREEN_ROWS - 1, "가", 0},
+        {SCREEN_COLUMNS - 1, 0, "ab", 1},
+        {SCREEN_COLUMNS - 1, 0, "가", 1},
+        {0, SCREEN_ROWS, "a", 1},
+        {-1, 0, "ab", 1},
+        {0, -1, "a\nb", 1},
+        {SCREEN_COLUMNS - 2, SCREEN_ROWS - 1, "가", 0},
     };
     for (const Case& c : cases) {
         Screen screen;

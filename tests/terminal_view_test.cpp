@@ -109,7 +109,9 @@ Rows expected_rows(const Screen& screen, const TerminalView& view) {
 }
 
 Position expected_cursor(const Screen& screen, const TerminalView& view) {
-    auto clamp = [](int value, int limit) { return value < 0 ? 0 : value >= limit ? limit - 1 : value; };
+    auto clamp = [](int value, int limit) {
+        return value < 0 ? 0 : value >= limit ? limit - 1 : value;
+    };
     return {clamp(screen.cursor_x, view.columns), clamp(screen.cursor_y - view.top, view.rows)};
 }
 
@@ -153,7 +155,8 @@ struct Terminal {
 // A random screen of ASCII, Hangul and blanks, written as the program writes:
 // pieces of text at cursor positions, so wide characters overlap.
 void scribble(Screen& screen, std::mt19937& random, int pieces, int rows) {
-    static const char* const words[] = {"#", ".", "X", "  ", "ab", "123", "동", "서남북",
+    static const char* const words[] = {"#",         ".",    "X",     "  ",
+                                        "ab",        "123",  "동",    "서남북",
                                         "방향 전환", "a가b", "  총 ", "출구가 있다."};
     std::uniform_int_distribution<int> word(0, sizeof words / sizeof *words - 1);
     std::uniform_int_distribution<int> column(0, SCREEN_COLUMNS - 12);
@@ -219,7 +222,8 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
         terminal.emulator.feed(shell);
         forget_view(terminal.view);
         terminal.send(present, model);
-        terminal.expect_shows(model, std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        terminal.expect_shows(model,
+                              std::to_string(size.columns) + "x" + std::to_string(size.rows));
     }
 }
 
@@ -288,10 +292,18 @@ TEST(ExitSequence, UndoesTheEchoAndLeavesTheCursorUnderTheDrawing) {
     const Case cases[] = {
         {"mid-walk", {80, 30}, panel, {10, 5}, {0, 23}, 0},
         {"mid-walk on 24 rows", {80, 24}, panel, {10, 5}, {0, 23}, 0},
-        {"after the verdict on 24 rows", {80, 24}, {"p\n", "p\n", "p\n", "출구가 있다.\n"}, {-1, -1},
-         {0, 23}, 0},
-        {"drawn on the bottom row", {80, 24}, {"p\n", "p\n", "p\n", "출구가 있다."}, {-1, -1},
-         {0, 23}, 1},
+        {"after the verdict on 24 rows",
+         {80, 24},
+         {"p\n", "p\n", "p\n", "출구가 있다.\n"},
+         {-1, -1},
+         {0, 23},
+         0},
+        {"drawn on the bottom row",
+         {80, 24},
+         {"p\n", "p\n", "p\n", "출구가 있다."},
+         {-1, -1},
+         {0, 23},
+         1},
         {"echo over a wide character", {80, 30}, {"가나다라\n"}, {1, 20}, {0, 21}, 0},
         {"drawing taller than the terminal", {40, 12}, panel, {10, 5}, {0, 11}, 0},
     };

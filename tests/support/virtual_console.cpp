@@ -95,8 +95,8 @@ void print_text(const char* format, ...) {
 }
 
 void pause_ms(std::int32_t milliseconds) {
-    recorded_pauses.push_back({milliseconds, screens_kept ? screen() : Rows{}, the_model.cursor_x,
-                               the_model.cursor_y});
+    recorded_pauses.push_back(
+        {milliseconds, screens_kept ? screen() : Rows{}, the_model.cursor_x, the_model.cursor_y});
     if (pause_observer) {
         pause_observer(milliseconds);
     }
