@@ -37,6 +37,7 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "console/terminal_view.h"
+#include "console/text_format.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ void print_text(const char* format, ...) {
     char text[1024];
     std::va_list arguments;
     va_start(arguments, format);
-    int result = std::vsnprintf(text, sizeof text, format, arguments);
+    int result = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
     if (result <= 0) {
         return;

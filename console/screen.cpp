@@ -61,6 +61,9 @@ int display_width(char32_t code_point) {
     if (code_point < WIDE_RANGES[0].first) {
         return 1;
     }
+    if (code_point >= 0xAC00 && code_point <= 0xD7A3) {
+        return 2;  // Hangul syllables, the program's own text
+    }
     for (const Range& range : WIDE_RANGES) {
         if (code_point >= range.first && code_point <= range.last) {
             return 2;

@@ -381,15 +381,31 @@ void collect_runs(const Screen& screen, const TerminalView& view, bool clear_out
         if (!erase_right && view.shown_versions[row] == screen.row_versions[view.top + row]) {
             continue;
         }
+        const char32_t* shown = view.cells[row];
         char32_t wanted[SCREEN_COLUMNS];
-        bool changed[SCREEN_COLUMNS];
         std::memcpy(wanted, screen.cells[view.top + row], sizeof(char32_t) * columns);
         wanted[columns - 1] = wanted_cell(screen, view, row, columns - 1);
-        for (int x = 0; x < columns; ++x) {
-            changed[x] = wanted[x] != view.cells[row][x];
+        // The changes lie from the first cell that differs to the last; a
+        // wide character among them always goes out whole.
+        int first = 0;
+        while (first < columns && wanted[first] == shown[first]) {
+            ++first;
         }
-        // A wide character always goes out whole.
-        for (int x = 1; x < columns; ++x) {
+        int last = columns - 1;
+        while (last >= first && wanted[last] == shown[last]) {
+            --last;
+        }
+        if (first > 0 && first <= last && wanted[first] == RIGHT_HALF) {
+            --first;
+        }
+        if (first <= last && last + 1 < columns && wanted[last + 1] == RIGHT_HALF) {
+            ++last;
+        }
+        bool changed[SCREEN_COLUMNS];
+        for (int x = first; x <= last; ++x) {
+            changed[x] = wanted[x] != shown[x];
+        }
+        for (int x = first + 1; x <= last; ++x) {
             if (wanted[x] == RIGHT_HALF && (changed[x] || changed[x - 1])) {
                 changed[x] = changed[x - 1] = true;
             }
@@ -401,7 +417,7 @@ void collect_runs(const Screen& screen, const TerminalView& view, bool clear_out
         }
         int first_change = columns;
         int last_change = -1;
-        for (int x = end; x < columns; ++x) {
+        for (int x = end > first ? end : first; x <= last; ++x) {
             if (changed[x]) {
                 first_change = x < first_change ? x : first_change;
                 last_change = x;
@@ -409,20 +425,20 @@ void collect_runs(const Screen& screen, const TerminalView& view, bool clear_out
         }
         bool erase = erase_right || last_change - first_change + 1 > 3;
         if (erase) {
-            for (int x = first_change; x < columns; ++x) {
+            for (int x = first_change; x <= last; ++x) {
                 changed[x] = false;
             }
         }
-        for (int x = 0; x < columns;) {
+        for (int x = first; x <= last;) {
             if (!changed[x]) {
                 ++x;
                 continue;
             }
-            int first = x;
-            while (x < columns && changed[x]) {
+            int run_first = x;
+            while (x <= last && changed[x]) {
                 ++x;
             }
-            add_run(screen, view, {row, first, x, false, false});
+            add_run(screen, view, {row, run_first, x, false, false});
         }
         if (erase) {
             add_run(screen, view, {row, first_change, first_change, true, false});

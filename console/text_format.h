@@ -1,0 +1,13 @@
+// printf-style formatting of the program's texts. The few conversions they
+// use are done here, without the weight of vsnprintf: %d and %i with a
+// width, %c and %s with a width, and %%. A format with any other conversion
+// or flag goes to vsnprintf whole, so every format gives what printf gives.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+// Writes the text to out, cut to capacity - 1 bytes and ended with a NUL
+// (capacity > 0), and returns the length it would have had in full; a
+// negative value when vsnprintf fails.
+int format_text(char* out, std::size_t capacity, const char* format, std::va_list arguments);
