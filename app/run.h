@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "maze/maze_grid.h"
+#include "maze/walk.h"
 
-constexpr std::int32_t VERDICT_ROW = 23;
+constexpr std::int32_t VERDICT_ROW = PANEL_ROW + PANEL_LINES;
 constexpr std::int32_t FINAL_PAUSE_MS = 2000;
 
-// Draws the maze, walks it, prints on row 23 whether it has an exit, and
+// Draws the maze, walks it, prints under the panel whether it has an exit, and
 // leaves the picture up for FINAL_PAUSE_MS. Returns the exit status, 0.
 int run_maze(const std::uint8_t maze[][MAZE_WIDTH]);

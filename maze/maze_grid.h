@@ -17,7 +17,7 @@ constexpr char WALL_GLYPH = '#';
 // The only open cells of the built-in layout's border.
 constexpr std::int32_t ENTRANCE_X = 0;
 constexpr std::int32_t ENTRANCE_Y = 2;
-constexpr std::int32_t EXIT_X = 69;
+constexpr std::int32_t EXIT_X = MAZE_WIDTH - 1;
 constexpr std::int32_t EXIT_Y = 17;
 
 // The built-in layout, one string of glyphs per row: "#" a wall, "." open.

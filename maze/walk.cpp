@@ -4,7 +4,12 @@
 
 namespace {
 
-constexpr std::int32_t PANEL_ROW = 20;
+// One step in each direction, in the order of the directions' values.
+struct Step {
+    std::int32_t x;
+    std::int32_t y;
+};
+constexpr Step STEPS[] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
 // Zero at program start and never reset: they count for the whole run.
 std::int32_t left_turns = 0;
@@ -24,16 +29,16 @@ bool is_open(const std::uint8_t maze[][MAZE_WIDTH], std::int32_t x, std::int32_t
 
 }  // namespace
 
-std::int32_t turn_right(std::int32_t direction) {
-    return (direction + 1) % 4;
+Direction turn_right(Direction direction) {
+    return static_cast<Direction>((direction + 1) % 4);
 }
 
-std::int32_t turn_left(std::int32_t direction) {
-    return (direction + 3) % 4;
+Direction turn_left(Direction direction) {
+    return static_cast<Direction>((direction + 3) % 4);
 }
 
 bool walk_maze(const std::uint8_t maze[][MAZE_WIDTH]) {
-    std::int32_t direction = DIR_EAST;
+    Direction direction = DIR_EAST;
     std::int32_t x = ENTRANCE_X;
     std::int32_t y = ENTRANCE_Y;
 
@@ -47,28 +52,14 @@ bool walk_maze(const std::uint8_t maze[][MAZE_WIDTH]) {
         print_stats(left_turns, right_turns, east_moves, west_moves, south_moves, north_moves,
                     total_moves);
 
-        std::int32_t front_x = x;
-        std::int32_t front_y = y;
-        std::int32_t right_hand_x = x;
-        std::int32_t right_hand_y = y;
-        switch (direction) {
-            case DIR_WEST:
-                front_x = x - 1;
-                right_hand_y = y - 1;
-                break;
-            case DIR_NORTH:
-                front_y = y - 1;
-                right_hand_x = x + 1;
-                break;
-            case DIR_EAST:
-                front_x = x + 1;
-                right_hand_y = y + 1;
-                break;
-            default:  // DIR_SOUTH
-                front_y = y + 1;
-                right_hand_x = x - 1;
-                break;
-        }
+        // The right-hand cell is one step away in the direction a right turn
+        // would face.
+        Step front = STEPS[direction];
+        Step right_hand = STEPS[turn_right(direction)];
+        std::int32_t front_x = x + front.x;
+        std::int32_t front_y = y + front.y;
+        std::int32_t right_hand_x = x + right_hand.x;
+        std::int32_t right_hand_y = y + right_hand.y;
 
         if (is_open(maze, right_hand_x, right_hand_y)) {
             direction = turn_right(direction);
@@ -87,23 +78,21 @@ bool walk_maze(const std::uint8_t maze[][MAZE_WIDTH]) {
     }
 }
 
-void step_walker(std::int32_t direction, std::int32_t* x, std::int32_t* y) {
+void step_walker(Direction direction, std::int32_t* x, std::int32_t* y) {
     ++total_moves;
+    *x += STEPS[direction].x;
+    *y += STEPS[direction].y;
     switch (direction) {
         case DIR_WEST:
-            *x -= 1;
             ++west_moves;
             break;
         case DIR_NORTH:
-            *y -= 1;
             ++north_moves;
             break;
         case DIR_EAST:
-            *x += 1;
             ++east_moves;
             break;
-        default:  // DIR_SOUTH
-            *y += 1;
+        case DIR_SOUTH:
             ++south_moves;
             break;
     }

@@ -1,17 +1,24 @@
 // The right-hand walk through the maze, its seven counters and the statistics
-// panel under the maze (screen rows 20 to 22).
+// panel under the maze.
 #pragma once
 
 #include <cstdint>
 
 #include "maze/maze_grid.h"
 
-// Directions. Raising one by one is a quarter turn to the right (clockwise on
-// the screen); lowering it is a quarter turn to the left. North is up.
-constexpr std::int32_t DIR_WEST = 0;
-constexpr std::int32_t DIR_NORTH = 1;
-constexpr std::int32_t DIR_EAST = 2;
-constexpr std::int32_t DIR_SOUTH = 3;
+// Directions, a signed 32-bit value. Raising one by one is a quarter turn to
+// the right (clockwise on the screen); lowering it is a quarter turn to the
+// left. North is up.
+enum Direction : std::int32_t {
+    DIR_WEST = 0,
+    DIR_NORTH = 1,
+    DIR_EAST = 2,
+    DIR_SOUTH = 3,
+};
+
+// The panel's three lines stand right under the maze.
+constexpr std::int32_t PANEL_ROW = MAZE_HEIGHT;
+constexpr std::int32_t PANEL_LINES = 3;
 
 // How long the walker shows as "X" on each cell it enters.
 constexpr std::int32_t MOVE_PAUSE_MS = 50;
@@ -20,8 +27,8 @@ constexpr std::int32_t MOVE_PAUSE_MS = 50;
 // many actions without ending has repeated a state, and so goes round for ever.
 constexpr std::int32_t MAX_WALK_ACTIONS = MAZE_WIDTH * MAZE_HEIGHT * 4;
 
-std::int32_t turn_right(std::int32_t direction);
-std::int32_t turn_left(std::int32_t direction);
+Direction turn_right(Direction direction);
+Direction turn_left(Direction direction);
 
 // Walks from the entrance, facing east, keeping the right hand on the wall.
 // Returns true when the walker reaches the exit, and false when it comes back
@@ -31,9 +38,9 @@ bool walk_maze(const std::uint8_t maze[][MAZE_WIDTH]);
 
 // Moves the walker one cell in the given direction, counts the move and shows
 // the walker as "X" on its new cell for MOVE_PAUSE_MS before redrawing it ".".
-void step_walker(std::int32_t direction, std::int32_t* x, std::int32_t* y);
+void step_walker(Direction direction, std::int32_t* x, std::int32_t* y);
 
-// Draws the three panel lines on rows 20 to 22 from column 0, in place of the
+// Draws the three panel lines from column 0 of PANEL_ROW, in place of the
 // previous ones. Numbers are right-aligned in fields of 3 (4 for the total).
 void print_stats(std::int32_t left, std::int32_t right, std::int32_t east, std::int32_t west,
                  std::int32_t south, std::int32_t north, std::int32_t total);

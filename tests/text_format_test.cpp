@@ -29,8 +29,8 @@ std::string printed(std::size_t capacity, const char* format, ...) {
 // Whatever the format, the text and its length are printf's.
 TEST(FormatText, GivesWhatPrintfGives) {
     const int numbers[] = {0, 7, -7, 42, 999, 1000, 12345, INT_MAX, INT_MIN};
-    const char* const number_formats[] = {"%d", "%3d", "%4d", "%i", "좌 : %3d,", "%1d|%10d",
-                                          "%-4d|", "%04d", "%+d", "% d", "%x", "%.2d"};
+    const char* const number_formats[] = {"%d",    "%3d",  "%4d", "%i",  "좌 : %3d,", "%1d|%10d",
+                                          "%-4d|", "%04d", "%+d", "% d", "%x",        "%.2d"};
     for (const char* format : number_formats) {
         for (int number : numbers) {
             EXPECT_EQ(formatted(64, format, number, number), printed(64, format, number, number))

@@ -38,7 +38,7 @@ int display_column(const std::string& row, const std::string& needle) {
 
 TEST(Turns, WrapAround) {
     struct Case {
-        std::int32_t from, right, left;
+        Direction from, right, left;
     };
     const Case cases[] = {
         {DIR_WEST, DIR_NORTH, DIR_SOUTH},
@@ -114,7 +114,7 @@ TEST(PrintStats, RedrawOverwritesInPlace) {
 
 TEST(StepWalker, MovesOneCellShowsTheWalkerThenTheOpenGlyph) {
     struct Case {
-        std::int32_t direction;
+        Direction direction;
         Position to;
         Panel counted;  // the counters after this and every earlier step
     };
