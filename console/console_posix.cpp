@@ -15,8 +15,9 @@
 //              the "^C" echo is undone, the cursor put under the drawing, and
 //              the program dies of the signal, as the parent expects
 //   SIGTSTP    the same, but the program stops instead, until SIGCONT
-// SIGCONT and SIGWINCH are blocked except while a pause sleeps, so that a
-// repaint happens as soon as they come and never in the middle of a frame.
+// SIGCONT and SIGWINCH are blocked and taken only while a pause sleeps, so
+// that a repaint happens as soon as they come and never in the middle of a
+// frame.
 // A signal that was ignored when the program started stays ignored.
 //
 // When standard output is not a terminal, the text alone goes out, in program
@@ -29,12 +30,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
+#include "console/pause_schedule.h"
 #include "console/screen.h"
 #include "console/terminal_view.h"
 #include "console/text_format.h"
@@ -72,14 +75,18 @@ struct ExitSequence {
 ExitSequence exit_sequences[2];
 volatile sig_atomic_t ready_exit_sequence = 0;
 
-// Set by the handlers, acted on by the pause.
+// Set by the handlers, or by the pause that takes the signals, and acted on
+// by the pause.
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
+sigset_t repaint_signals;  // SIGCONT and SIGWINCH
 sigset_t mask_while_sleeping;
 
-// The pauses' schedule, on the monotonic clock.
-bool schedule_started = false;
-timespec schedule_end;
+using Clock = std::chrono::steady_clock;
+
+// When the last pause was due to end; null before the first.
+Clock::time_point last_pause_end;
+const Clock::time_point* schedule = nullptr;
 
 // ---- Output ------------------------------------------------------------------
 
@@ -220,11 +227,10 @@ void install_unless_ignored(int signal_number, void (*handler)(int)) {
 }
 
 void install_handlers() {
-    sigset_t repaint;
-    sigemptyset(&repaint);
-    sigaddset(&repaint, SIGCONT);
-    sigaddset(&repaint, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &repaint, &mask_while_sleeping);
+    sigemptyset(&repaint_signals);
+    sigaddset(&repaint_signals, SIGCONT);
+    sigaddset(&repaint_signals, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &repaint_signals, &mask_while_sleeping);
     sigdelset(&mask_while_sleeping, SIGCONT);
     sigdelset(&mask_while_sleeping, SIGWINCH);
     install_handler(SIGCONT, on_continue);
@@ -255,47 +261,42 @@ void initialise() {
 
 // ---- Pauses ------------------------------------------------------------------
 
-timespec monotonic_now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
-
-timespec add_ms(timespec time, std::int32_t milliseconds) {
-    time.tv_sec += milliseconds / 1000;
-    time.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (time.tv_nsec >= 1000000000L) {
-        time.tv_sec += 1;
-        time.tv_nsec -= 1000000000L;
+// Sleeps for rest, or until SIGCONT or SIGWINCH comes. They are blocked but
+// while sleeping, so none can come between the look at the flags and the
+// sleep and go unnoticed until the pause is over.
+void sleep_or_wake(const timespec& rest) {
+#ifdef HAVE_SIGTIMEDWAIT
+    // Taken here, still blocked, in one system call lighter than pselect.
+    siginfo_t taken;
+    int signal_number = sigtimedwait(&repaint_signals, &taken, &rest);
+    if (signal_number == SIGCONT) {
+        continued = 1;
+    } else if (signal_number == SIGWINCH) {
+        resized = 1;
     }
-    return time;
+#else
+    pselect(0, nullptr, nullptr, nullptr, &rest,
+            terminal.is_terminal ? &mask_while_sleeping : nullptr);
+#endif
 }
 
-bool is_before(const timespec& a, const timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// Sleeps until the monotonic clock reaches end. SIGCONT and SIGWINCH can
-// arrive only inside pselect, which they wake; the repaint then goes out at
-// once, and the sleep goes on for the rest of the pause.
-void sleep_until(const timespec& end) {
+// Sleeps until end. When SIGCONT or SIGWINCH wakes the sleep, the repaint
+// goes out at once, and the sleep goes on for the rest of the pause.
+void sleep_until(Clock::time_point end) {
     for (;;) {
         if (terminal.is_terminal) {
             repaint_after_signals();
         }
-        timespec now = monotonic_now();
-        if (!is_before(now, end)) {
+        Clock::duration rest = end - Clock::now();
+        if (rest <= Clock::duration::zero()) {
             return;
         }
-        timespec rest;
-        rest.tv_sec = end.tv_sec - now.tv_sec;
-        rest.tv_nsec = end.tv_nsec - now.tv_nsec;
-        if (rest.tv_nsec < 0) {
-            rest.tv_sec -= 1;
-            rest.tv_nsec += 1000000000L;
-        }
-        pselect(0, nullptr, nullptr, nullptr, &rest,
-                terminal.is_terminal ? &mask_while_sleeping : nullptr);
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rest);
+        timespec timeout;
+        timeout.tv_sec = static_cast<time_t>(seconds.count());
+        timeout.tv_nsec = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count());
+        sleep_or_wake(timeout);
     }
 }
 
@@ -329,10 +330,6 @@ void print_text(const char* format, ...) {
     }
 }
 
-// Each pause ends exactly one pause length after the previous one ended, so
-// the time spent drawing between pauses is absorbed instead of adding up.
-// A run held up for longer than a pause (stopped with Ctrl-Z, say) starts a
-// new schedule from now rather than racing to catch up.
 void pause_ms(std::int32_t milliseconds) {
     initialise();
     if (terminal.is_terminal) {
@@ -340,11 +337,8 @@ void pause_ms(std::int32_t milliseconds) {
     } else {
         flush_output(output);
     }
-    timespec now = monotonic_now();
-    if (!schedule_started || is_before(add_ms(schedule_end, milliseconds), now)) {
-        schedule_end = now;
-        schedule_started = true;
-    }
-    schedule_end = add_ms(schedule_end, milliseconds);
-    sleep_until(schedule_end);
+    last_pause_end =
+        next_pause_end(schedule, Clock::now(), std::chrono::milliseconds(milliseconds));
+    schedule = &last_pause_end;
+    sleep_until(last_pause_end);
 }

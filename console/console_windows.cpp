@@ -28,10 +28,12 @@
 // is never cleared or scrolled.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/pause_schedule.h"
 #include "console/screen.h"
 #include "console/text_format.h"
 
@@ -55,13 +57,33 @@ struct {
 } console;
 SRWLOCK console_lock = SRWLOCK_INIT;
 
+// QueryPerformanceCounter as a std::chrono clock. MinGW's steady_clock reads
+// the system time, which is neither steady nor fine enough.
+struct PerformanceCounterClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<PerformanceCounterClock>;
+    static constexpr bool is_steady = true;
+    static time_point now();
+};
+using Clock = PerformanceCounterClock;
+
 // The pauses' schedule.
 struct {
+    LARGE_INTEGER counter_frequency;
     HANDLE timer;  // null: no high-resolution timer, use Sleep
-    LARGE_INTEGER frequency;
-    bool started;
-    LONGLONG end;  // when the current pause ends, in counter ticks
+    Clock::time_point last_end;
+    const Clock::time_point* previous_end;  // null before the first pause
 } schedule;
+
+PerformanceCounterClock::time_point PerformanceCounterClock::now() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    LONGLONG frequency = schedule.counter_frequency.QuadPart;
+    return time_point(duration(counter.QuadPart / frequency * 1000000000 +
+                               counter.QuadPart % frequency * 1000000000 / frequency));
+}
 
 // ---- Console -----------------------------------------------------------------
 
@@ -84,7 +106,7 @@ void initialise() {
     }
     console.initialised = true;
     clear_screen(console.screen);
-    QueryPerformanceFrequency(&schedule.frequency);
+    QueryPerformanceFrequency(&schedule.counter_frequency);
     schedule.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                             TIMER_ALL_ACCESS);
     DWORD mode;
@@ -93,16 +115,6 @@ void initialise() {
     if (console.is_console) {
         SetConsoleCtrlHandler(on_console_control, TRUE);
     }
-}
-
-LONGLONG counter_now() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-LONGLONG ms_to_ticks(std::int32_t milliseconds) {
-    return schedule.frequency.QuadPart * milliseconds / 1000;
 }
 
 void write_bytes(HANDLE output, const char* bytes, int length) {
@@ -175,33 +187,27 @@ void print_text(const char* format, ...) {
     ReleaseSRWLockExclusive(&console_lock);
 }
 
-// Each pause ends exactly one pause length after the previous one ended; a
-// run held up for longer than a pause starts a new schedule from now.
 // Sleep alone would wait whole timer ticks (15.6 ms by default) and drift.
 void pause_ms(std::int32_t milliseconds) {
     initialise();
-    LONGLONG now = counter_now();
-    if (!schedule.started || schedule.end + ms_to_ticks(milliseconds) < now) {
-        schedule.end = now;
-        schedule.started = true;
-    }
-    schedule.end += ms_to_ticks(milliseconds);
-
-    for (now = counter_now(); now < schedule.end; now = counter_now()) {
-        LONGLONG rest_ticks = schedule.end - now;
+    schedule.last_end = next_pause_end(schedule.previous_end, Clock::now(),
+                                       std::chrono::milliseconds(milliseconds));
+    schedule.previous_end = &schedule.last_end;
+    for (;;) {
+        auto rest =
+            std::chrono::duration_cast<std::chrono::microseconds>(schedule.last_end - Clock::now());
+        if (rest.count() <= 0) {
+            return;
+        }
         if (schedule.timer != nullptr) {
             // Negative due times are relative, in units of 100 ns.
             LARGE_INTEGER due;
-            due.QuadPart = -(rest_ticks * 10000000 / schedule.frequency.QuadPart);
-            if (due.QuadPart == 0) {
-                return;
-            }
+            due.QuadPart = -rest.count() * 10;
             if (SetWaitableTimer(schedule.timer, &due, 0, nullptr, nullptr, FALSE)) {
                 WaitForSingleObject(schedule.timer, INFINITE);
                 continue;
             }
         }
-        Sleep(static_cast<DWORD>((rest_ticks * 1000 + schedule.frequency.QuadPart - 1) /
-                                 schedule.frequency.QuadPart));
+        Sleep(static_cast<DWORD>((rest.count() + 999) / 1000));
     }
 }

@@ -12,17 +12,19 @@ PROGRAM = shlex.quote(MAZEWALK)
 PANEL_TITLE = "방향전환 횟수"
 
 
-def prompt_shown(status):
-    return lambda rows: any(row.startswith(shell_prompt(status)) for row in rows)
+def prompt_rows(rows, status):
+    """Rows that hold the shell's prompt with that status, under a panel: the
+    prompt the command line was typed at does not count."""
+    return [y for y, row in enumerate(rows) if row.startswith(shell_prompt(status))
+            and any(above.startswith(PANEL_TITLE) for above in rows[:y])]
 
 
 class ShellTest(unittest.TestCase):
 
     def wait_for_prompt(self, shell, status, timeout=RUN_TIMEOUT):
         """The screen once the shell's prompt is back, and the prompt's row."""
-        rows = shell.wait_for(prompt_shown(status), timeout)
-        prompt_rows = [y for y, row in enumerate(rows) if row.startswith(shell_prompt(status))]
-        return rows, prompt_rows[-1]
+        rows = shell.wait_for(lambda rows: prompt_rows(rows, status), timeout)
+        return rows, prompt_rows(rows, status)[-1]
 
     def assert_whole_picture_above(self, rows, prompt_row, walker):
         """The maze, with an "X" on it if walker, and the panel, right above the
