@@ -34,7 +34,7 @@ TEST(DrawMaze, DrawsTheLayoutTableColumnByColumn) {
         }
     }
     EXPECT_EQ(virtual_console::text(), column_order);
-    EXPECT_EQ(virtual_console::cursor_moves(), MAZE_WIDTH * MAZE_HEIGHT);
+    EXPECT_EQ(virtual_console::cursor_moves(), 1400);
     EXPECT_TRUE(virtual_console::pauses().empty());
     EXPECT_EQ(virtual_console::characters_off_screen(), 0);
 }
@@ -57,14 +57,14 @@ TEST(BuiltinLayout, BorderIsWalledButForEntranceAndExit) {
         for (int x = 0; x < MAZE_WIDTH; ++x) {
             walls += maze[y][x] == CELL_WALL;
             bool on_border = x == 0 || y == 0 || x == MAZE_WIDTH - 1 || y == MAZE_HEIGHT - 1;
-            bool is_door = (x == ENTRANCE_X && y == ENTRANCE_Y) || (x == EXIT_X && y == EXIT_Y);
+            bool is_door = (x == 0 && y == 2) || (x == 69 && y == 17);
             if (on_border) {
                 EXPECT_EQ(maze[y][x], is_door ? CELL_OPEN : CELL_WALL) << x << "," << y;
             }
         }
     }
     EXPECT_EQ(walls, 719);
-    EXPECT_EQ(MAZE_WIDTH * MAZE_HEIGHT - walls, 681);
+    EXPECT_EQ(1400 - walls, 681);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ TEST(RunMaze, BuiltinRunEndsOnTheGoldenScreen) {
     const std::vector<Pause>& pauses = virtual_console::pauses();
     ASSERT_EQ(pauses.size(), 743u);
     EXPECT_TRUE(std::all_of(pauses.begin(), pauses.end() - 1,
-                            [](const Pause& p) { return p.milliseconds == MOVE_PAUSE_MS; }));
+                            [](const Pause& p) { return p.milliseconds == 50; }));
     const Pause& last = pauses.back();
-    EXPECT_EQ(last.milliseconds, FINAL_PAUSE_MS);
+    EXPECT_EQ(last.milliseconds, 2000);
 
     std::vector<std::string> golden = read_golden("final_screen.txt");
     golden.resize(virtual_console::ROWS);
@@ -39,7 +39,7 @@ TEST(RunMaze, NoExitStillEndsWithStatusZero) {
     grid.cells()[EXIT_Y][EXIT_X] = CELL_WALL;
     EXPECT_EQ(run_maze(grid.cells()), 0);
     EXPECT_EQ(virtual_console::row(23), "출구가 없다.");
-    EXPECT_EQ(virtual_console::pauses().back().milliseconds, FINAL_PAUSE_MS);
+    EXPECT_EQ(virtual_console::pauses().back().milliseconds, 2000);
     EXPECT_EQ(virtual_console::cursor_y(), 24);
 }
 

@@ -131,7 +131,7 @@ TEST(StepWalker, MovesOneCellShowsTheWalkerThenTheOpenGlyph) {
         step_walker(c.direction, &x, &y);
         EXPECT_EQ((Position{x, y}), c.to);
         const Pause& pause = virtual_console::pauses().back();
-        EXPECT_EQ(pause.milliseconds, MOVE_PAUSE_MS);
+        EXPECT_EQ(pause.milliseconds, 50);
         EXPECT_EQ(find_walker(pause.screen), c.to);
         EXPECT_EQ(count_walkers(pause.screen), 1);
         EXPECT_EQ(virtual_console::row(c.to.y)[c.to.x], '.');
@@ -156,7 +156,7 @@ TEST(WalkMaze, BuiltinLayoutReachesTheExit) {
     const std::vector<Pause>& pauses = virtual_console::pauses();
     ASSERT_EQ(pauses.size(), 742u);
     EXPECT_TRUE(std::all_of(pauses.begin(), pauses.end(),
-                            [](const Pause& p) { return p.milliseconds == MOVE_PAUSE_MS; }));
+                            [](const Pause& p) { return p.milliseconds == 50; }));
     EXPECT_EQ(count_panels(), 863);
 
     // The first panel is all zeros, and the first "X" is on (1, 2), not on
