@@ -6,8 +6,10 @@ interval between one "X" and the next, and the drift. Then the medians over
 the runs, and each program's ratios to the last one named (the floor).
 
     python3 bench/pty_bench.py --runs 5 build-release/app/mazewalk build-bench/bench/sleep_floor
-    python3 bench/pty_bench.py --runs 5 --env LANG=ko_KR.UTF-8 --env WINEPREFIX=... \\
-        "wine build-windows/app/mazewalk.exe" "wine .../plain_port.exe" "wine .../wine_floor.exe"
+    wineserver -p; wine cmd /c exit </dev/null >/dev/null 2>&1   # Wine's services, started apart
+    python3 bench/pty_bench.py --runs 5 --env LANG=ko_KR.UTF-8 \\
+        "wine build-windows/app/mazewalk.exe" "wine build-windows/bench/plain_port.exe" \\
+        "wine build-windows/bench/wine_floor.exe"
 
 A program is a command line. Standard library only. CPU time is the user and
 system time of the process started, from wait4 (for "wine x.exe", the Windows
@@ -60,14 +62,27 @@ def run_once(command, environment, start, results, index):
     walker_times = []  # when each chunk holding an "X" arrived
     verdict_time = None
     tail = b""
+    # Read until the program has ended: processes it started (Wine's services)
+    # may hold the terminal open after it, so the end of the output proves
+    # nothing. A thread of its own notes the moment of the end.
+    end = []
+
+    def wait_for_end():
+        os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
+        end.append(time.monotonic())
+
+    waiter = threading.Thread(target=wait_for_end)
+    waiter.start()
     while True:
-        ready, _, _ = select.select([master], [], [], 1.0)
+        ready, _, _ = select.select([master], [], [], 0.05)
         if not ready:
+            if end:
+                break
             continue
         try:
             chunk = os.read(master, 65536)
-        except OSError:  # EIO: the program has gone
-            break
+        except OSError:  # EIO: everything holding the terminal has gone
+            chunk = b""
         if not chunk:
             break
         now = time.monotonic()
@@ -76,8 +91,8 @@ def run_once(command, environment, start, results, index):
                                      "\xc3\xe2\xb1\xb8".encode("latin-1") in tail + chunk):
             verdict_time = now
         tail = chunk[-16:]
-    os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
-    ended = time.monotonic()
+    waiter.join()
+    ended = end[0]
     written = written_bytes(pid)
     _, status, usage = os.wait4(pid, 0)
     os.close(master)

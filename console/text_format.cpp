@@ -1,6 +1,7 @@
 #include "console/text_format.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -18,13 +19,17 @@ void put(Text& text, char character) {
     ++text.length;
 }
 
+void put_all(Text& text, const char* characters, std::size_t count) {
+    std::size_t room = text.length + 1 < text.capacity ? text.capacity - 1 - text.length : 0;
+    std::memcpy(text.out + text.length, characters, count < room ? count : room);
+    text.length += count;
+}
+
 void put_padded(Text& text, const char* characters, std::size_t count, int width) {
     for (int pad = width - static_cast<int>(count); pad > 0; --pad) {
         put(text, ' ');
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        put(text, characters[i]);
-    }
+    put_all(text, characters, count);
 }
 
 }  // namespace
@@ -35,7 +40,11 @@ int format_text(char* out, std::size_t capacity, const char* format, std::va_lis
     Text text = {out, capacity, 0};
     for (const char* at = format; *at != '\0'; ++at) {
         if (*at != '%') {
-            put(text, *at);
+            const char* literal = at;
+            while (at[1] != '\0' && at[1] != '%') {
+                ++at;
+            }
+            put_all(text, literal, static_cast<std::size_t>(at - literal + 1));
             continue;
         }
         ++at;
