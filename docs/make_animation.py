@@ -7,14 +7,15 @@ repository pages play in an <img>.
 
     python3 docs/make_animation.py build-release/app/mazewalk
 
-The maze is drawn once; each frame holds only what changes: the walker and
-the panel, and at the end the verdict.
+The maze and the panel's labels are drawn once; each frame holds only what
+changes: the walker, the panel's numbers, and at the end the verdict.
 """
 import html
 import os
 import pathlib
 import sys
 import time
+import unicodedata
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 from harness import HEIGHT, Terminal, shows_verdict  # noqa: E402
@@ -48,12 +49,24 @@ def text_rows(rows, first_row):
     return out
 
 
+def keep(row, digits):
+    """The row with only its digits (or only the rest) left, in their columns."""
+    kept = ""
+    for character in row:
+        if character.isdigit() == digits:
+            kept += character
+        else:
+            kept += "  " if unicodedata.east_asian_width(character) in "WF" else " "
+    return kept
+
+
 def svg(frames):
     width = PADDING * 2 + COLUMNS * CELL_WIDTH
     height = PADDING * 2 + ROWS * CELL_HEIGHT
     slot = CAPTURE_EVERY / SPEED
     cycle = slot * (len(frames) - 1) + HOLD
     maze = [row.replace("X", ".") for row in frames[-1][:HEIGHT]]
+    labels = [keep(row, digits=False) for row in frames[-1][HEIGHT:HEIGHT + 3]]
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width:.0f}" height="{height}" '
            f'viewBox="0 0 {width:.0f} {height}">',
            "<style>",
@@ -65,7 +78,7 @@ def svg(frames):
            '<rect width="100%" height="100%" rx="6" fill="#1e1e1e"/>',
            f'<g font-family="DejaVu Sans Mono, Menlo, Consolas, monospace" '
            f'font-size="{FONT_SIZE}" fill="#d4d4d4">']
-    out += text_rows(maze, 0)
+    out += text_rows(maze, 0) + text_rows(labels, HEIGHT)
     for i, rows in enumerate(frames):
         last = i == len(frames) - 1
         out.append(f'<g class="f{" last" if last else ""}" '
@@ -78,7 +91,8 @@ def svg(frames):
                            f'height="{CELL_HEIGHT - 2}" fill="#1e1e1e"/>')
                 out.append(f'<text x="{PADDING + x * CELL_WIDTH:.1f}" '
                            f'y="{PADDING + y * CELL_HEIGHT + FONT_SIZE}" fill="#ffcc00">X</text>')
-        out += text_rows(rows[HEIGHT:HEIGHT + 4], HEIGHT)
+        numbers = [keep(row, digits=True) for row in rows[HEIGHT:HEIGHT + 3]]
+        out += text_rows(numbers + rows[HEIGHT + 3:HEIGHT + 4], HEIGHT)
         out.append("</g>")
     out.append("</g></svg>")
     return "\n".join(out) + "\n"
