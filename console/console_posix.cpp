@@ -50,7 +50,7 @@ constexpr int OUTPUT_FD = STDOUT_FILENO;
 constexpr int DEFAULT_COLUMNS = 80;
 constexpr int DEFAULT_ROWS = 25;
 
-// ---- State -----------------------------------------------------------------
+// ---- State ------------------------------------------------------------------
 
 // The terminal, when standard output is one.
 struct {
@@ -88,7 +88,7 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point last_pause_end;
 const Clock::time_point* schedule = nullptr;
 
-// ---- Output ------------------------------------------------------------------
+// ---- Output -----------------------------------------------------------------
 
 // Writes all of data, retrying after signals and short writes. A failed write
 // (closed output, full disk, no reader) drops the bytes: there is nobody to
@@ -112,7 +112,7 @@ void flush_output(Output& pending) {
     pending.length = 0;
 }
 
-// ---- The terminal ------------------------------------------------------------
+// ---- The terminal -----------------------------------------------------------
 
 void start_terminal_view() {
     int columns = DEFAULT_COLUMNS;
@@ -167,7 +167,7 @@ void present_at_exit() {
     flush_output(output);
 }
 
-// ---- Signals -----------------------------------------------------------------
+// ---- Signals ----------------------------------------------------------------
 // Handlers use async-signal-safe calls only, and keep errno as they found it.
 
 void write_exit_sequence() {
@@ -259,7 +259,7 @@ void initialise() {
     install_handlers();
 }
 
-// ---- Pauses ------------------------------------------------------------------
+// ---- Pauses -----------------------------------------------------------------
 
 // Sleeps for rest, or until SIGCONT or SIGWINCH comes. They are blocked but
 // while sleeping, so none can come between the look at the flags and the

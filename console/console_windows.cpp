@@ -45,7 +45,7 @@ namespace {
 
 constexpr UINT KOREAN_CODE_PAGE = 949;
 
-// ---- State -----------------------------------------------------------------
+// ---- State ------------------------------------------------------------------
 
 // The console, as found at the start, and what has been drawn on it.
 struct {
@@ -85,7 +85,7 @@ PerformanceCounterClock::time_point PerformanceCounterClock::now() {
                                counter.QuadPart % frequency * 1000000000 / frequency));
 }
 
-// ---- Console -----------------------------------------------------------------
+// ---- Console ----------------------------------------------------------------
 
 // Runs on a thread of its own. The cursor goes to column 0 of the row under
 // the lowest row drawn, and stays there: the main thread draws nothing more.

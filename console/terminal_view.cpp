@@ -29,6 +29,8 @@
 
 namespace {
 
+// ---- Bytes and sequences ----------------------------------------------------
+
 constexpr char ESC = '\x1b';
 
 // A short run of bytes being put together on the stack: a cursor move, or
@@ -117,6 +119,8 @@ std::size_t cell_bytes(char32_t cell) {
     char utf8[4];
     return encode_utf8(cell, utf8);
 }
+
+// ---- Cursor motion ----------------------------------------------------------
 
 // Motions are planned first, by their length alone, and only the one chosen
 // is turned into bytes.
@@ -314,6 +318,8 @@ Bytes motion_bytes(const TerminalView& view, const Plan& plan) {
     }
     return bytes;
 }
+
+// ---- Runs of changed cells, and their order ---------------------------------
 
 // Cells [first, last) of a terminal row to be written from the model, then
 // maybe the rest of the row or of the screen erased.
@@ -522,6 +528,8 @@ void order_runs(const TerminalView& view, int end_x, int end_y) {
         last = before;
     }
 }
+
+// ---- Sending ----------------------------------------------------------------
 
 void send_motion(TerminalView& view, Output& output, int x, int y) {
     Plan plan = plan_motion(view, view.cursor_x, view.cursor_y, x, y);
