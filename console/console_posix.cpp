@@ -315,14 +315,8 @@ void print_text(const char* format, ...) {
     char text[1024];
     std::va_list arguments;
     va_start(arguments, format);
-    int result = format_text(text, sizeof text, format, arguments);
+    std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
-    if (result <= 0) {
-        return;
-    }
-    std::size_t length = static_cast<std::size_t>(result) < sizeof text
-                             ? static_cast<std::size_t>(result)
-                             : sizeof text - 1;
     if (terminal.is_terminal) {
         write_text(terminal.screen, text, length);
     } else {

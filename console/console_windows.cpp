@@ -151,13 +151,10 @@ void print_text(const char* format, ...) {
     char utf8[1024];
     std::va_list arguments;
     va_start(arguments, format);
-    int utf8_length = format_text(utf8, sizeof utf8, format, arguments);
+    int utf8_length = static_cast<int>(format_text(utf8, sizeof utf8, format, arguments));
     va_end(arguments);
-    if (utf8_length <= 0) {
+    if (utf8_length == 0) {
         return;
-    }
-    if (utf8_length >= static_cast<int>(sizeof utf8)) {
-        utf8_length = static_cast<int>(sizeof utf8) - 1;
     }
 
     wchar_t utf16[1024];

@@ -34,7 +34,8 @@ void put_padded(Text& text, const char* characters, std::size_t count, int width
 
 }  // namespace
 
-int format_text(char* out, std::size_t capacity, const char* format, std::va_list arguments) {
+std::size_t format_text(char* out, std::size_t capacity, const char* format,
+                        std::va_list arguments) {
     std::va_list for_vsnprintf;
     va_copy(for_vsnprintf, arguments);
     Text text = {out, capacity, 0};
@@ -84,10 +85,15 @@ int format_text(char* out, std::size_t capacity, const char* format, std::va_lis
         } else {
             int length = std::vsnprintf(out, capacity, format, for_vsnprintf);
             va_end(for_vsnprintf);
-            return length;
+            if (length < 0) {
+                out[0] = '\0';
+                return 0;
+            }
+            return static_cast<std::size_t>(length) < capacity ? length : capacity - 1;
         }
     }
     va_end(for_vsnprintf);
-    out[text.length < capacity ? text.length : capacity - 1] = '\0';
-    return static_cast<int>(text.length);
+    std::size_t written = text.length < capacity ? text.length : capacity - 1;
+    out[written] = '\0';
+    return written;
 }

@@ -8,6 +8,6 @@
 #include <cstddef>
 
 // Writes the text to out, cut to capacity - 1 bytes and ended with a NUL
-// (capacity > 0), and returns the length it would have had in full; a
-// negative value when vsnprintf fails.
-int format_text(char* out, std::size_t capacity, const char* format, std::va_list arguments);
+// (capacity > 0), and returns the length written: 0 when vsnprintf fails.
+std::size_t format_text(char* out, std::size_t capacity, const char* format,
+                        std::va_list arguments);

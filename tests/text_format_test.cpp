@@ -12,21 +12,26 @@ std::string formatted(std::size_t capacity, const char* format, ...) {
     char out[64];
     std::va_list arguments;
     va_start(arguments, format);
-    int length = format_text(out, capacity, format, arguments);
+    std::size_t length = format_text(out, capacity, format, arguments);
     va_end(arguments);
     return std::to_string(length) + ":" + out;
 }
 
+// What vsnprintf writes, and its length.
 std::string printed(std::size_t capacity, const char* format, ...) {
     char out[64];
     std::va_list arguments;
     va_start(arguments, format);
     int length = std::vsnprintf(out, capacity, format, arguments);
     va_end(arguments);
-    return std::to_string(length) + ":" + out;
+    if (length < 0) {
+        return "0:";
+    }
+    return std::to_string(static_cast<std::size_t>(length) < capacity ? length : capacity - 1) +
+           ":" + out;
 }
 
-// Whatever the format, the text and its length are printf's.
+// Whatever the format, the text is printf's.
 TEST(FormatText, GivesWhatPrintfGives) {
     const int numbers[] = {0, 7, -7, 42, 999, 1000, 12345, INT_MAX, INT_MIN};
     const char* const number_formats[] = {"%d",    "%3d",  "%4d", "%i",  "좌 : %3d,", "%1d|%10d",

@@ -26,6 +26,12 @@ class ShellTest(unittest.TestCase):
         rows = shell.wait_for(lambda rows: prompt_rows(rows, status), timeout)
         return rows, prompt_rows(rows, status)[-1]
 
+    def only_row(self, rows, condition):
+        """The one row that meets condition."""
+        found = [y for y, row in enumerate(rows) if condition(row)]
+        self.assertEqual(len(found), 1, "\n".join(rows))
+        return found[0]
+
     def assert_whole_picture_above(self, rows, prompt_row, walker):
         """The maze, with an "X" on it if walker, and the panel, right above the
         prompt as far as the pane shows them, with nothing else among them."""
@@ -62,9 +68,8 @@ class ShellTest(unittest.TestCase):
             time.sleep(4)
             shell.keys("C-z")
             rows, prompt_row = self.wait_for_prompt(shell, 148, 10)
-            stopped_rows = [y for y, row in enumerate(rows) if "Stopped" in row]
-            self.assertEqual(len(stopped_rows), 1, "\n".join(rows))
-            self.assert_whole_picture_above(rows, stopped_rows[0], walker=True)
+            stopped_row = self.only_row(rows, lambda row: "Stopped" in row)
+            self.assert_whole_picture_above(rows, stopped_row, walker=True)
             time.sleep(1)
             shell.type("fg")
             rows, prompt_row = self.wait_for_prompt(shell, 0)
@@ -85,17 +90,15 @@ class ShellTest(unittest.TestCase):
             time.sleep(3)
             shell.keys("C-\\")
             rows, prompt_row = self.wait_for_prompt(shell, 131, 10)
-            quit_rows = [y for y, row in enumerate(rows) if row.startswith("Quit")]
-            self.assertEqual(len(quit_rows), 1, "\n".join(rows))
-            self.assert_whole_picture_above(rows, quit_rows[0], walker=True)
+            quit_row = self.only_row(rows, lambda row: row.startswith("Quit"))
+            self.assert_whole_picture_above(rows, quit_row, walker=True)
 
     def test_timeout_leaves_the_shell_under_the_panel(self):
         with Shell(80, 30) as shell:
             shell.type(f"timeout 4 {PROGRAM}; echo status=$?")
             rows, prompt_row = self.wait_for_prompt(shell, 0, 30)
-            status_rows = [y for y, row in enumerate(rows) if row == "status=124"]
-            self.assertEqual(len(status_rows), 1, "\n".join(rows))
-            self.assert_whole_picture_above(rows, status_rows[0], walker=True)
+            status_row = self.only_row(rows, lambda row: row == "status=124")
+            self.assert_whole_picture_above(rows, status_row, walker=True)
 
 
 if __name__ == "__main__":
