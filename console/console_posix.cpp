@@ -169,6 +169,9 @@ void repaint_after_signals() {
     start_terminal_view();
     if (resized || terminal.view.columns != columns || terminal.view.rows != rows) {
         erase_view(terminal.screen, terminal.view, output);
+    } else {
+        // Nothing on it is known, so it may as well show the model's window.
+        terminal.view.top = window_top(terminal.screen, terminal.view.rows);
     }
     resized = 0;
     continued = 0;
