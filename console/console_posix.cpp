@@ -82,22 +82,12 @@ volatile sig_atomic_t resized = 0;
 sigset_t repaint_signals;  // SIGCONT and SIGWINCH
 sigset_t mask_while_sleeping;
 
-// CLOCK_MONOTONIC as a std::chrono clock. The library's steady_clock is the
-// same clock, but reading it would load the whole C++ runtime library, whose
-// start-up allocates.
-struct MonotonicClock {
-    using duration = std::chrono::nanoseconds;
-    using rep = duration::rep;
-    using period = duration::period;
-    using time_point = std::chrono::time_point<MonotonicClock>;
-    static constexpr bool is_steady = true;
-    static time_point now() {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return time_point(duration(now.tv_sec * 1000000000LL + now.tv_nsec));
-    }
-};
-using Clock = MonotonicClock;
+long long monotonic_nanoseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+using Clock = NanosecondClock<monotonic_nanoseconds>;
 
 // When the last pause was due to end; null before the first.
 Clock::time_point last_pause_end;

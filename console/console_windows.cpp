@@ -57,17 +57,8 @@ struct {
 } console;
 SRWLOCK console_lock = SRWLOCK_INIT;
 
-// QueryPerformanceCounter as a std::chrono clock. MinGW's steady_clock reads
-// the system time, which is neither steady nor fine enough.
-struct PerformanceCounterClock {
-    using duration = std::chrono::nanoseconds;
-    using rep = duration::rep;
-    using period = duration::period;
-    using time_point = std::chrono::time_point<PerformanceCounterClock>;
-    static constexpr bool is_steady = true;
-    static time_point now();
-};
-using Clock = PerformanceCounterClock;
+long long performance_counter_nanoseconds();
+using Clock = NanosecondClock<performance_counter_nanoseconds>;
 
 // The pauses' schedule.
 struct {
@@ -77,12 +68,12 @@ struct {
     const Clock::time_point* previous_end;  // null before the first pause
 } schedule;
 
-PerformanceCounterClock::time_point PerformanceCounterClock::now() {
+long long performance_counter_nanoseconds() {
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     LONGLONG frequency = schedule.counter_frequency.QuadPart;
-    return time_point(duration(counter.QuadPart / frequency * 1000000000 +
-                               counter.QuadPart % frequency * 1000000000 / frequency));
+    return counter.QuadPart / frequency * 1000000000 +
+           counter.QuadPart % frequency * 1000000000 / frequency;
 }
 
 // ---- Console ----------------------------------------------------------------

@@ -1,6 +1,22 @@
 // The schedule that the pauses keep to, in both back ends, on whichever
-// monotonic std::chrono clock the platform has.
+// monotonic clock the platform has.
 #pragma once
+
+#include <chrono>
+
+// A std::chrono clock over a function that reads a monotonic clock in
+// nanoseconds. The library's steady_clock is not used: MinGW's reads the
+// system time, which is neither steady nor fine enough, and on Linux reading
+// it loads the whole C++ runtime library, whose start-up allocates.
+template <long long (*read_nanoseconds)()>
+struct NanosecondClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<NanosecondClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() { return time_point(duration(read_nanoseconds())); }
+};
 
 // When a pause of the given length that starts now should end, given when the
 // previous pause was due to end (null before the first). Each pause ends
