@@ -261,9 +261,6 @@ void initialise() {
     }
     clear_screen(terminal.screen);
     start_terminal_view();
-    // Nothing is drawn before the first frame, so nothing needs repairing yet
-    // but the cursor, which goes under whatever is drawn by then.
-    exit_sequences[0].length = 0;
     install_handlers();
 }
 
