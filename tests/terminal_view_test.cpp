@@ -4,14 +4,13 @@
 #include "console/terminal_view.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
+#include "support/emulator.h"
 #include "support/test_support.h"
 #include "support/virtual_console.h"
 
@@ -24,67 +23,9 @@ std::string utf8_of(char32_t cell) {
     return cell == RIGHT_HALF ? "" : std::string(utf8, encode_utf8(cell, utf8));
 }
 
-// A libvterm screen of a given size, fed as a terminal is.
-class Emulator {
-public:
-    Emulator(int columns, int rows)
-        : columns_(columns), rows_(rows), terminal_(vterm_new(rows, columns), vterm_free) {
-        vterm_set_utf8(terminal_.get(), 1);
-        screen_ = vterm_obtain_screen(terminal_.get());
-        callbacks_.sb_pushline = [](int columns, const VTermScreenCell* cells, void* user) {
-            std::string line;
-            for (int x = 0; x < columns; ++x) {
-                line += cells[x].chars[0] == 0 ? std::string(" ") : utf8_of(cells[x].chars[0]);
-            }
-            static_cast<Emulator*>(user)->scrollback_.push_back(
-                line.erase(line.find_last_not_of(' ') + 1));
-            return 1;
-        };
-        vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        vterm_screen_reset(screen_, 1);
-    }
-
-    // The terminal's line discipline turns "\n" into CR LF on the way.
-    void feed(const std::string& bytes) {
-        std::string translated;
-        for (char byte : bytes) {
-            translated += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
-        }
-        vterm_input_write(terminal_.get(), translated.data(), translated.size());
-    }
-
-    // Each row as text; a wide character's right half adds nothing.
-    Rows rows() const {
-        Rows shown;
-        for (int y = 0; y < rows_; ++y) {
-            std::string line;
-            for (int x = 0; x < columns_; ++x) {
-                VTermScreenCell cell;
-                vterm_screen_get_cell(screen_, VTermPos{y, x}, &cell);
-                uint32_t c = cell.chars[0];
-                line += c == 0 ? std::string(" ") : c == 0xFFFFFFFF ? "" : utf8_of(c);
-            }
-            shown.push_back(line);
-        }
-        return shown;
-    }
-
-    Position cursor() const {
-        VTermPos position;
-        vterm_state_get_cursorpos(vterm_obtain_state(terminal_.get()), &position);
-        return {position.col, position.row};
-    }
-
-    const Rows& scrollback() const { return scrollback_; }
-
-private:
-    int columns_;
-    int rows_;
-    std::unique_ptr<VTerm, void (*)(VTerm*)> terminal_;
-    VTermScreen* screen_;
-    VTermScreenCallbacks callbacks_ = {};
-    Rows scrollback_;
-};
+Position cursor_of(const Emulator& emulator) {
+    return {emulator.cursor_x(), emulator.cursor_y()};
+}
 
 // What a terminal of the view's size should show of the model.
 Rows expected_rows(const Screen& screen, const TerminalView& view) {
@@ -148,7 +89,7 @@ struct Terminal {
     }
     void expect_shows(const Screen& screen, const std::string& when) {
         ASSERT_EQ(emulator.rows(), expected_rows(screen, view)) << when;
-        ASSERT_EQ(emulator.cursor(), expected_cursor(screen, view)) << when;
+        ASSERT_EQ(cursor_of(emulator), expected_cursor(screen, view)) << when;
     }
 };
 
@@ -260,7 +201,7 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
     golden.erase(golden.begin(), golden.begin() + scrolled);
     golden.resize(size.rows);
     EXPECT_EQ(shown, golden);
-    EXPECT_EQ(terminal.emulator.cursor(), (Position{0, 24 - scrolled}));
+    EXPECT_EQ(cursor_of(terminal.emulator), (Position{0, 24 - scrolled}));
     if (scrolled > 0) {
         EXPECT_EQ(terminal.emulator.scrollback().back(), read_golden("final_screen.txt")[0]);
     }
@@ -338,7 +279,7 @@ TEST(ExitSequence, UndoesTheEchoAndLeavesTheCursorUnderTheDrawing) {
         drawn.erase(drawn.begin(), drawn.begin() + c.scrolled);
         shown.resize(drawn.size());
         EXPECT_EQ(shown, drawn) << c.name;
-        EXPECT_EQ(terminal.emulator.cursor(), c.cursor) << c.name;
+        EXPECT_EQ(cursor_of(terminal.emulator), c.cursor) << c.name;
     }
 }
 

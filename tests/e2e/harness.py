@@ -1,13 +1,19 @@
 """What the end-to-end tests share: the expected picture and text of a run,
-and a real terminal (a tmux pane) to run the program in."""
+and real terminals to run the program in: a tmux pane, or a pty of our own
+whose bytes libvterm reads back."""
+import fcntl
 import os
 import pathlib
 import re
+import select
 import shlex
+import struct
 import shutil
 import subprocess
 import tempfile
+import termios
 import time
+import unicodedata
 import uuid
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -16,6 +22,7 @@ LAUNCH = HERE / "launch.py"
 
 MAZEWALK = os.environ.get("MAZEWALK", "")
 PYTHON = os.environ.get("PYTHON", "python3")
+TERMINAL_REPLAY = os.environ.get("TERMINAL_REPLAY", "")
 
 WIDTH, HEIGHT = 70, 20
 ENTRANCE, EXIT = (0, 2), (69, 17)
@@ -68,6 +75,18 @@ def expected_text():
         assert (x, y) != ENTRANCE
     text.append("출구가 있다.\n")
     return "".join(text)
+
+
+def clip(line, columns):
+    """The part of line that fits in that many columns, a wide character that
+    would straddle the edge left out."""
+    shown, width = "", 0
+    for character in line:
+        width += 2 if unicodedata.east_asian_width(character) in "WF" else 1
+        if width > columns:
+            break
+        shown += character
+    return shown
 
 
 def parse_panel(rows):
@@ -204,6 +223,100 @@ class Shell(Pane):
     def close(self):
         super().close()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Replayed:
+    """What a pty's bytes leave on a terminal: its rows, cursor and scrollback,
+    and for each resize the rows that the resize itself scrolled off."""
+
+    def __init__(self, output):
+        lines = output.split("\n")
+        _, x, y = lines.pop(0).split()
+        self.cursor = (int(x), int(y))
+        self.pushed_by_resize = []
+        while lines[0].startswith("resize "):
+            self.pushed_by_resize.append(int(lines.pop(0).split()[1]))
+        count = int(lines.pop(0).split()[1])
+        self.scrollback, lines = lines[:count], lines[count:]
+        count = int(lines.pop(0).split()[1])
+        self.rows = lines[:count]
+
+
+class PtyRun:
+    """A command on a pty of its own: in a new session whose controlling
+    terminal the pty is, so that a resize signals it as a window's would.
+    The test reads the master side, and libvterm reads back what the bytes
+    leave on a terminal of the pty's size (or of read_as, for a pty that
+    reports none)."""
+
+    def __init__(self, command, columns=80, rows=30, onlcr=True, read_as=None):
+        self.master, slave = os.openpty()
+        self.set_size(columns, rows)
+        modes = termios.tcgetattr(slave)
+        if not onlcr:
+            modes[1] &= ~termios.ONLCR
+        termios.tcsetattr(slave, termios.TCSANOW, modes)
+        self.read_as = read_as or (columns, rows)
+        self.sent = bytearray()
+        self.resizes = []  # (bytes sent before it, columns, rows)
+        self.start = time.monotonic()
+        self.process = subprocess.Popen(
+            command, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.end = None
+
+    def set_size(self, columns, rows):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def read(self, timeout):
+        """Reads what is there, waiting up to timeout for it; False at the end."""
+        if not select.select([self.master], [], [], timeout)[0]:
+            return True
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:  # EIO: the program and its pty are gone
+            return False
+        self.sent += data
+        return bool(data)
+
+    def drain(self):
+        while select.select([self.master], [], [], 0)[0] and self.read(0):
+            pass
+
+    def resize(self, columns, rows):
+        """Resizes the terminal, between the frames sent so far and the next."""
+        self.drain()
+        self.resizes.append((len(self.sent), columns, rows))
+        self.set_size(columns, rows)
+
+    def run(self, actions=(), timeout=90):
+        """Reads until the program ends, calling each action(self) of the list
+        of (seconds, action) that many seconds after the start. Returns the
+        exit status, negative for a signal."""
+        actions = sorted(actions, key=lambda action: action[0])
+        deadline = self.start + timeout
+        while time.monotonic() < deadline:
+            elapsed = time.monotonic() - self.start
+            while actions and actions[0][0] <= elapsed:
+                actions.pop(0)[1](self)
+            wait = min(0.5, actions[0][0] - elapsed if actions else 0.5)
+            if not self.read(max(0.0, wait)):
+                break
+        else:
+            self.process.kill()
+        status = self.process.wait(timeout=10)
+        self.end = time.monotonic()
+        os.close(self.master)
+        return status
+
+    def replayed(self):
+        arguments = [str(n) for n in self.read_as]
+        for offset, columns, rows in self.resizes:
+            arguments += [str(offset), str(columns), str(rows)]
+        result = subprocess.run([TERMINAL_REPLAY, *arguments], input=bytes(self.sent),
+                                capture_output=True, check=True)
+        return Replayed(result.stdout.decode("utf-8"))
 
 
 def shows_verdict(rows):

@@ -1,11 +1,15 @@
 """The POSIX build the way users meet it: typed into an interactive bash with
-job control, in a pane that earlier commands have filled, in 80 x 24, with a
-real Ctrl-Z and fg, Ctrl-C, Ctrl-\\ and timeout."""
+job control, in a pane that earlier commands have filled (up to its bottom
+row), in 80 x 24, with a real Ctrl-Z and fg, Ctrl-C, Ctrl-\\ and timeout, and
+with its output to a file."""
+import os
 import shlex
+import shutil
+import tempfile
 import time
 import unittest
 
-from harness import HEIGHT, MAZEWALK, Shell, final_screen, layout, shell_prompt
+from harness import HEIGHT, MAZEWALK, Shell, expected_text, final_screen, layout, shell_prompt
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PROGRAM = shlex.quote(MAZEWALK)
@@ -53,6 +57,29 @@ class ShellTest(unittest.TestCase):
             self.assertEqual(rows[25:], [""] * (len(rows) - 25))
             history = shell.history()
             self.assertEqual([line for line in history if line.startswith("earlier")], earlier)
+
+    def test_text_left_on_the_bottom_row_goes_to_the_scrollback(self):
+        # A long line without a newline, the cursor after it on the bottom row.
+        left = "left on the bottom row " + "7" * 50
+        with Shell(80, 30) as shell:
+            shell.type(f"seq 40; printf %s {shlex.quote(left)}; " + PROGRAM)
+            rows, prompt_row = self.wait_for_prompt(shell, 0)
+            self.assertEqual(rows[:24], final_screen())
+            self.assertFalse([row for row in rows if "7777" in row], "\n".join(rows))
+            self.assertIn(left, shell.history())
+
+    def test_output_to_a_file_from_a_terminal(self):
+        # Standard input and standard error stay the terminal.
+        walk = os.path.join(tempfile.mkdtemp(), "walk.txt")
+        with Shell(80, 30) as shell:
+            shell.type(f"{PROGRAM} > {shlex.quote(walk)}; echo status=$?")
+            rows = shell.wait_for(lambda rows: "status=0" in rows, RUN_TIMEOUT)
+            self.assertFalse([row for row in rows if "#" in row], "\n".join(rows))
+        with open(walk, "rb") as f:
+            written = f.read()
+        shutil.rmtree(os.path.dirname(walk))
+        self.assertNotIn(b"\x1b", written)
+        self.assertEqual(written.decode("utf-8"), expected_text())
 
     def test_80_by_24_keeps_the_verdict_above_the_prompt(self):
         with Shell(80, 24) as shell:

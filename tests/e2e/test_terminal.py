@@ -2,25 +2,12 @@
 import os
 import signal
 import time
-import unicodedata
 import unittest
 
-from harness import (HEIGHT, MAZEWALK, PROMPT, Terminal, final_screen, layout, parse_panel,
+from harness import (HEIGHT, MAZEWALK, PROMPT, Terminal, clip, final_screen, layout, parse_panel,
                      shows_verdict)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
-
-
-def clip(line, columns):
-    """The part of line that fits in that many columns, a wide character that
-    would straddle the edge left out."""
-    shown, width = "", 0
-    for character in line:
-        width += 2 if unicodedata.east_asian_width(character) in "WF" else 1
-        if width > columns:
-            break
-        shown += character
-    return shown
 
 
 class TerminalTest(unittest.TestCase):

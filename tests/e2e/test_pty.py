@@ -1,0 +1,93 @@
+"""The POSIX build on a pty of the test's own, read back through libvterm:
+the terminals that tmux cannot be. A window resized and left small, a tty
+without ONLCR, one that reports its size as 0 x 0, signals ignored from the
+start, and repaint signals arriving all through the pauses."""
+import concurrent.futures
+import os
+import shlex
+import signal
+import unittest
+
+from harness import MAZEWALK, PtyRun, clip, final_screen
+
+RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
+PAUSES = 39.0  # seconds: 742 moves of 50 ms, then 2 s, with a little to spare
+
+
+def run_all(runs, actions):
+    """Runs each PtyRun with its actions, all at once; returns their statuses."""
+    with concurrent.futures.ThreadPoolExecutor(len(runs)) as pool:
+        return list(pool.map(lambda run, act: run.run(act, RUN_TIMEOUT), runs, actions))
+
+
+def bottom_of_picture(columns, rows):
+    """What a terminal of that size shows at the end: the bottom of the final
+    screen, cut at its right edge; and the model row on its top row."""
+    top = max(0, len(final_screen()) + 1 - rows)
+    shown = [clip(line, columns).rstrip() for line in final_screen()[top:]]
+    return shown + [""] * (rows - len(shown)), top
+
+
+class PtyTest(unittest.TestCase):
+
+    def assert_golden_end(self, run, status, columns=80, rows=30):
+        self.assertEqual(status, 0)
+        shown = run.replayed()
+        expected, top = bottom_of_picture(columns, rows)
+        self.assertEqual(shown.rows, expected)
+        self.assertEqual(shown.cursor, (0, len(final_screen()) - top))
+        return shown
+
+    def test_resized_and_left_at_a_new_size(self):
+        # Shorter and narrower than the drawing, and larger than it. The
+        # scrollback gets the blank screen scrolled away at the start, what
+        # the terminal itself moves there as it shrinks, and then only the
+        # rows that the verdict's newline pushes up: no copy of the drawing.
+        sizes = [(60, 12), (100, 40)]
+        runs = [PtyRun([MAZEWALK], 80, 30) for _ in sizes]
+        actions = [[(4, lambda run, size=size: run.resize(*size))] for size in sizes]
+        for run, status, (columns, rows) in zip(runs, run_all(runs, actions), sizes):
+            with self.subTest(size=f"{columns}x{rows}"):
+                shown = self.assert_golden_end(run, status, columns, rows)
+                [pushed] = shown.pushed_by_resize
+                self.assertEqual(shown.scrollback[:30], [""] * 30)
+                _, top = bottom_of_picture(columns, rows)
+                verdict_pushed = [clip(line, columns).rstrip()
+                                  for line in final_screen()[top - 1:top]]
+                self.assertEqual(shown.scrollback[30 + pushed:], verdict_pushed)
+
+    def test_tty_without_onlcr(self):
+        run = PtyRun([MAZEWALK], 80, 30, onlcr=False)
+        self.assert_golden_end(run, run.run(timeout=RUN_TIMEOUT))
+
+    def test_tty_that_reports_0_by_0(self):
+        run = PtyRun([MAZEWALK], 0, 0, read_as=(80, 25))
+        self.assert_golden_end(run, run.run(timeout=RUN_TIMEOUT), 80, 25)
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        # As a script's `trap '' INT` leaves them, through the shell's exec.
+        names = ["INT", "TERM"]
+        runs = [PtyRun(["bash", "-c", f"trap '' {name}; exec {shlex.quote(MAZEWALK)}"])
+                for name in names]
+        actions = [[(2, lambda run, name=name: run.process.send_signal(
+            getattr(signal, "SIG" + name)))] for name in names]
+        for run, status, name in zip(runs, run_all(runs, actions), names):
+            with self.subTest(signal=name):
+                self.assert_golden_end(run, status)
+                self.assertGreaterEqual(run.end - run.start, PAUSES)
+
+    def test_repaint_signals_keep_every_pause_whole(self):
+        # SIGWINCH or SIGCONT every 100 ms through the last 8 s: each repaint
+        # goes out, and the pauses still take their full time.
+        names = ["WINCH", "CONT"]
+        runs = [PtyRun([MAZEWALK]) for _ in names]
+        actions = [[(31 + tick / 10, lambda run, name=name: run.process.send_signal(
+            getattr(signal, "SIG" + name))) for tick in range(100)] for name in names]
+        for run, status, name in zip(runs, run_all(runs, actions), names):
+            with self.subTest(signal=name):
+                self.assert_golden_end(run, status)
+                self.assertGreaterEqual(run.end - run.start, PAUSES)
+
+
+if __name__ == "__main__":
+    unittest.main()
