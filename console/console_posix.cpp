@@ -32,7 +32,6 @@
 
 #include <chrono>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,17 +61,14 @@ struct {
 } terminal;
 
 // Bytes on their way out; flushed at each pause and when full.
-void flush_output(Output& output);
-char output_bytes[16384];
-Output output = {output_bytes, sizeof output_bytes, 0, flush_output};
+void flush_output(Bytes& output);
+char output_data[16384];
+Bytes output = {output_data, sizeof output_data, 0, flush_output};
 
 // What a dying or stopping program writes, made ready at every frame. There
 // are two, so that a handler never reads the one being written.
-struct ExitSequence {
-    char bytes[64];
-    std::size_t length;
-};
-ExitSequence exit_sequences[2];
+char exit_sequence_data[2][EXIT_SEQUENCE_CAPACITY];
+Bytes exit_sequences[2] = {bytes_over(exit_sequence_data[0]), bytes_over(exit_sequence_data[1])};
 volatile sig_atomic_t ready_exit_sequence = 0;
 
 // Set by the handlers, or by the pause that takes the signals, and acted on
@@ -112,7 +108,7 @@ void write_all(const char* data, std::size_t length) {
     }
 }
 
-void flush_output(Output& pending) {
+void flush_output(Bytes& pending) {
     write_all(pending.data, pending.length);
     pending.length = 0;
 }
@@ -142,11 +138,10 @@ void present_frame() {
         terminal.scrolled_away = true;
     }
     present(terminal.screen, terminal.view, output);
+    restart_change_spans(terminal.screen);
     flush_output(output);
     int next = 1 - ready_exit_sequence;
-    exit_sequences[next].length =
-        prepare_exit_sequence(terminal.screen, terminal.view, exit_sequences[next].bytes,
-                              sizeof exit_sequences[next].bytes);
+    prepare_exit_sequence(terminal.screen, terminal.view, exit_sequences[next]);
     ready_exit_sequence = next;
 }
 
@@ -179,8 +174,8 @@ void present_at_exit() {
 // Handlers use async-signal-safe calls only, and keep errno as they found it.
 
 void write_exit_sequence() {
-    const ExitSequence& sequence = exit_sequences[ready_exit_sequence];
-    ssize_t ignored = write(OUTPUT_FD, sequence.bytes, sequence.length);
+    const Bytes& sequence = exit_sequences[ready_exit_sequence];
+    ssize_t ignored = write(OUTPUT_FD, sequence.data, sequence.length);
     (void)ignored;  // too late to do anything about it
 }
 
@@ -325,7 +320,7 @@ void print_text(const char* format, ...) {
     if (terminal.is_terminal) {
         write_text(terminal.screen, text, length);
     } else {
-        append(output, text, length);
+        put(output, text, length);
     }
 }
 

@@ -30,7 +30,6 @@
 
 #include <chrono>
 #include <cstdarg>
-#include <cstdio>
 
 #include "console/console.h"
 #include "console/pause_schedule.h"

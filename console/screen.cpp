@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
@@ -29,30 +31,90 @@ void erase_cell(Screen& screen, int x, int y) {
     row[x] = BLANK;
 }
 
-void put_character(Screen& screen, char32_t code_point) {
-    int width = display_width(code_point);
-    int x = screen.cursor_x;
+// Puts a character of that width at (x, y), on the grid, where another one
+// stands. The same character again would change nothing: a wide one is
+// always followed by its right half, and a narrow one never is.
+void put_character(Screen& screen, int x, int y, char32_t code_point, int width) {
+    for (int i = 0; i < width; ++i) {
+        erase_cell(screen, x + i, y);
+    }
+    screen.cells[y][x] = code_point;
+    if (width == 2) {
+        screen.cells[y][x + 1] = RIGHT_HALF;
+    }
+    ++screen.row_versions[y];
+    // With the other halves of the wide characters that it blanked.
+    int first = x > 0 ? x - 1 : 0;
+    int last = x + width < SCREEN_COLUMNS ? x + width + 1 : SCREEN_COLUMNS;
+    screen.span_first[y] = first < screen.span_first[y] ? first : screen.span_first[y];
+    screen.span_last[y] = last > screen.span_last[y] ? last : screen.span_last[y];
+}
+
+// The UTF-8 reader behind decode_utf8, inlined into write_text.
+inline std::size_t decode(const char* text, std::size_t length, char32_t* code_point) {
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        *code_point = lead;
+        return 1;
+    }
+    // Hangul syllables, U+AC00 to U+D7A3, the program's own text: ED 9E A3 at most.
+    if (lead >= 0xEA && lead <= 0xED && length >= 3) {
+        unsigned char second = static_cast<unsigned char>(text[1]);
+        unsigned char third = static_cast<unsigned char>(text[2]);
+        char32_t value = (lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80 && value >= 0xAC00 &&
+            value <= 0xD7A3) {
+            *code_point = value;
+            return 3;
+        }
+    }
+    std::size_t size = lead >= 0xC2 && lead < 0xE0   ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                     : 0;
+    if (size == 0 || size > length) {
+        *code_point = REPLACEMENT_CHARACTER;
+        return 1;
+    }
+    char32_t value = lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        unsigned char next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            *code_point = REPLACEMENT_CHARACTER;
+            return 1;
+        }
+        value = value << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool valid = value >= SMALLEST[size] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+    *code_point = valid ? value : REPLACEMENT_CHARACTER;
+    return valid ? size : 1;
+}
+
+bool is_printable_ascii(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7F;
+}
+
+// Whether the text is the one last written from the cursor's cell, over a row
+// that has not changed since.
+bool repeats_row_text(const Screen& screen, const char* text, std::size_t length) {
     int y = screen.cursor_y;
-    screen.cursor_x += width;
-    if (y < 0 || y >= SCREEN_ROWS || x < 0 || x + width > SCREEN_COLUMNS) {
-        ++screen.characters_off_screen;
-        return;
+    if (y < 0 || y >= SCREEN_ROWS) {
+        return false;
     }
-    // The same character again changes nothing: a wide one is always
-    // followed by its right half, and a narrow one never is.
-    if (screen.cells[y][x] != code_point) {
-        for (int i = 0; i < width; ++i) {
-            erase_cell(screen, x + i, y);
-        }
-        screen.cells[y][x] = code_point;
-        if (width == 2) {
-            screen.cells[y][x + 1] = RIGHT_HALF;
-        }
-        ++screen.row_versions[y];
-    }
-    if (y > screen.lowest_drawn_row) {
-        screen.lowest_drawn_row = y;
-    }
+    const Screen::RowText& last = screen.row_texts[y];
+    return last.version == screen.row_versions[y] && last.x == screen.cursor_x &&
+           last.length == length && std::memcmp(last.bytes, text, length) == 0;
+}
+
+void remember_row_text(Screen& screen, int x, int y, const char* text, std::size_t length) {
+    Screen::RowText& last = screen.row_texts[y];
+    last.version = screen.row_versions[y];
+    last.x = x;
+    last.end_x = screen.cursor_x;
+    last.end_y = screen.cursor_y;
+    last.length = length;
+    std::memcpy(last.bytes, text, length);
 }
 
 }  // namespace
@@ -73,29 +135,7 @@ int display_width(char32_t code_point) {
 }
 
 std::size_t decode_utf8(const char* text, std::size_t length, char32_t* code_point) {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    std::size_t size = lead < 0x80                   ? 1
-                       : lead >= 0xC2 && lead < 0xE0 ? 2
-                       : lead >= 0xE0 && lead < 0xF0 ? 3
-                       : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                     : 0;
-    if (size == 0 || size > length) {
-        *code_point = REPLACEMENT_CHARACTER;
-        return 1;
-    }
-    char32_t value = size == 1 ? lead : lead & (0x7F >> size);
-    for (std::size_t i = 1; i < size; ++i) {
-        unsigned char next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            *code_point = REPLACEMENT_CHARACTER;
-            return 1;
-        }
-        value = value << 6 | (next & 0x3F);
-    }
-    static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool valid = value >= SMALLEST[size] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-    *code_point = valid ? value : REPLACEMENT_CHARACTER;
-    return valid ? size : 1;
+    return decode(text, length, code_point);
 }
 
 std::size_t encode_utf8(char32_t code_point, char* out) {
@@ -130,6 +170,10 @@ void clear_screen(Screen& screen) {
     for (std::uint32_t& version : screen.row_versions) {
         version = 1;
     }
+    restart_change_spans(screen);
+    for (Screen::RowText& text : screen.row_texts) {
+        text.version = 0;
+    }
     screen.cursor_x = 0;
     screen.cursor_y = 0;
     screen.newline_row = -1;
@@ -137,27 +181,83 @@ void clear_screen(Screen& screen) {
     screen.characters_off_screen = 0;
 }
 
+void restart_change_spans(Screen& screen) {
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        screen.span_versions[row] = screen.row_versions[row];
+        screen.span_first[row] = SCREEN_COLUMNS;
+        screen.span_last[row] = 0;
+    }
+}
+
 void move_cursor(Screen& screen, int x, int y) {
     screen.cursor_x = x;
     screen.cursor_y = y;
 }
 
+// The program writes thousands of short texts, most of them printable ASCII,
+// and most of them again and again over what the grid already holds: each
+// of those has a short way of its own.
 void write_text(Screen& screen, const char* text, std::size_t length) {
+    if (repeats_row_text(screen, text, length)) {
+        const Screen::RowText& last = screen.row_texts[screen.cursor_y];
+        screen.cursor_x = last.end_x;
+        screen.cursor_y = last.end_y;
+        return;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    int start_x = screen.cursor_x;
+    int start_y = screen.cursor_y;
+    int off_screen = screen.characters_off_screen;
+    int x = start_x;
+    int y = start_y;
+    char32_t* row = y >= 0 && y < SCREEN_ROWS ? screen.cells[y] : nullptr;
+    int drawn_row = -1;
     for (std::size_t i = 0; i < length;) {
-        char32_t code_point = static_cast<unsigned char>(text[i]);
-        if (code_point < 0x80) {
-            ++i;
-        } else {
-            i += decode_utf8(text + i, length - i, &code_point);
+        if (row != nullptr && x >= 0 && x < SCREEN_COLUMNS && is_printable_ascii(bytes[i])) {
+            drawn_row = y;
+            do {
+                if (row[x] != bytes[i]) {
+                    put_character(screen, x, y, bytes[i], 1);
+                }
+                ++x;
+                ++i;
+            } while (i < length && x < SCREEN_COLUMNS && is_printable_ascii(bytes[i]));
+            continue;
         }
+        char32_t code_point;
+        i += decode(text + i, length - i, &code_point);
         if (code_point == U'\n') {
-            screen.cursor_x = 0;
-            screen.cursor_y += 1;
-            if (screen.cursor_y > screen.newline_row) {
-                screen.newline_row = screen.cursor_y;
+            x = 0;
+            y += 1;
+            row = y >= 0 && y < SCREEN_ROWS ? screen.cells[y] : nullptr;
+            if (y > screen.newline_row) {
+                screen.newline_row = y;
             }
-        } else if (code_point >= 0x20 && (code_point < 0x7F || code_point > 0x9F)) {
-            put_character(screen, code_point);
+            continue;
         }
+        if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
+            continue;  // a control character
+        }
+        int width = display_width(code_point);
+        if (row != nullptr && x >= 0 && x + width <= SCREEN_COLUMNS) {
+            if (row[x] != code_point) {
+                put_character(screen, x, y, code_point, width);
+            }
+            drawn_row = y;
+        } else {
+            ++screen.characters_off_screen;
+        }
+        x += width;
+    }
+    screen.cursor_x = x;
+    screen.cursor_y = y;
+    if (drawn_row > screen.lowest_drawn_row) {
+        screen.lowest_drawn_row = drawn_row;
+    }
+    // A text within its row, or ending the row with its "\n", all on the grid.
+    bool within_row = y == start_y || (y == start_y + 1 && text[length - 1] == '\n');
+    if (within_row && start_y >= 0 && start_y < SCREEN_ROWS &&
+        screen.characters_off_screen == off_screen && length <= REMEMBERED_TEXT_BYTES) {
+        remember_row_text(screen, start_x, start_y, text, length);
     }
 }

@@ -10,6 +10,9 @@
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 30;
 
+// Bytes of the longest text that a row remembers (see Screen::row_texts).
+constexpr std::size_t REMEMBERED_TEXT_BYTES = 128;
+
 // A cell holds a Unicode code point. A character two columns wide fills its
 // own cell and the one to its right, which holds RIGHT_HALF.
 constexpr char32_t BLANK = U' ';
@@ -31,6 +34,22 @@ struct Screen {
     int characters_off_screen;
     // Goes up whenever a cell of the row changes, and only then; never 0.
     std::uint32_t row_versions[SCREEN_ROWS];
+    // Every cell of a row changed since its version was span_versions[row]
+    // lies in columns [span_first[row], span_last[row]), so a terminal that
+    // shows that version need look no further for what changed.
+    std::uint32_t span_versions[SCREEN_ROWS];
+    int span_first[SCREEN_ROWS];
+    int span_last[SCREEN_ROWS];
+    // The last text written from a cursor on each row, within the row (and
+    // maybe its final "\n"), while the row is as that text left it. The same
+    // text written there again changes nothing, and only moves the cursor.
+    struct RowText {
+        std::uint32_t version;  // the row's version after it, or 0 for none
+        int x;                  // where it was written from
+        int end_x, end_y;       // where it left the cursor
+        std::size_t length;
+        char bytes[REMEMBERED_TEXT_BYTES];
+    } row_texts[SCREEN_ROWS];
 };
 
 // Display columns of a character: 2 for East Asian wide characters (Hangul
@@ -49,6 +68,10 @@ std::size_t encode_utf8(char32_t code_point, char* out);
 void clear_screen(Screen& screen);
 
 void move_cursor(Screen& screen, int x, int y);
+
+// Starts every row's span of changes anew, from its current version: once
+// a terminal shows them all.
+void restart_change_spans(Screen& screen);
 
 // Writes text from the cursor onward, as a terminal does: "\n" takes the
 // cursor to column 0 of the next row, other control characters are dropped,

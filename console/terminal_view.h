@@ -1,6 +1,8 @@
 // What a VT terminal shows, and the bytes that bring it up to date with a
-// screen model. Pure: nothing here touches a descriptor, so the tests can
-// feed the bytes to a terminal emulator and compare.
+// screen model. Pure: it keeps nothing of its own and touches no descriptor;
+// all it knows is in the TerminalView it is handed, and all it does is put
+// bytes into the caller's buffer. So the tests can feed the bytes to a
+// terminal emulator and compare.
 //
 // The terminal shows a window onto the model, as tall as the terminal: its
 // top row shows model row `top`. The window moves down only when a "\n" has
@@ -12,18 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/bytes.h"
 #include "console/screen.h"
-
-// Bytes on their way to the terminal, in a buffer of the caller's. When it
-// is full, flush is called to empty it.
-struct Output {
-    char* data;
-    std::size_t capacity;
-    std::size_t length;
-    void (*flush)(Output& output);
-};
-
-void append(Output& output, const char* bytes, std::size_t length);
 
 struct TerminalView {
     int columns;
@@ -54,20 +46,20 @@ void forget_view(TerminalView& view);
 // Scrolls everything on the terminal up into its scrollback with newlines at
 // its bottom row, without reading where its cursor is. The blank terminal
 // then stands for the model's window, wherever that is.
-void scroll_away(const Screen& screen, TerminalView& view, Output& output);
+void scroll_away(const Screen& screen, TerminalView& view, Bytes& out);
 
 // Erases the whole terminal, which then stands for the model's window.
-void erase_view(const Screen& screen, TerminalView& view, Output& output);
+void erase_view(const Screen& screen, TerminalView& view, Bytes& out);
 
 // The model row on the terminal's top row when the terminal has that many rows.
 int window_top(const Screen& screen, int rows);
 
 // Sends what differs between the view and the model's window, and leaves the
 // terminal's cursor where the model's cursor is.
-void present(const Screen& screen, TerminalView& view, Output& output);
+void present(const Screen& screen, TerminalView& view, Bytes& out);
 
 // The bytes that undo a control character's echo at the cursor ("^C") and
 // put the cursor at column 0 of the row under the lowest row drawn, ready to
-// be written from a signal handler. Returns their length (capacity >= 64).
-std::size_t prepare_exit_sequence(const Screen& screen, const TerminalView& view, char* out,
-                                  std::size_t capacity);
+// be written from a signal handler, into out, of EXIT_SEQUENCE_CAPACITY.
+constexpr std::size_t EXIT_SEQUENCE_CAPACITY = 80;
+void prepare_exit_sequence(const Screen& screen, const TerminalView& view, Bytes& out);

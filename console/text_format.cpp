@@ -3,33 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/bytes.h"
+
 namespace {
 
-// The text being written: what fits in out, and the full length.
-struct Text {
-    char* out;
-    std::size_t capacity;
-    std::size_t length;
-};
-
-void put(Text& text, char character) {
-    if (text.length + 1 < text.capacity) {
-        text.out[text.length] = character;
-    }
-    ++text.length;
-}
-
-void put_all(Text& text, const char* characters, std::size_t count) {
-    std::size_t room = text.length + 1 < text.capacity ? text.capacity - 1 - text.length : 0;
-    std::memcpy(text.out + text.length, characters, count < room ? count : room);
-    text.length += count;
-}
-
-void put_padded(Text& text, const char* characters, std::size_t count, int width) {
+void put_padded(Bytes& text, const char* characters, std::size_t count, int width) {
     for (int pad = width - static_cast<int>(count); pad > 0; --pad) {
-        put(text, ' ');
+        put_byte(text, ' ');
     }
-    put_all(text, characters, count);
+    put(text, characters, count);
 }
 
 }  // namespace
@@ -38,19 +20,20 @@ std::size_t format_text(char* out, std::size_t capacity, const char* format,
                         std::va_list arguments) {
     std::va_list for_vsnprintf;
     va_copy(for_vsnprintf, arguments);
-    Text text = {out, capacity, 0};
+    // Room for the NUL after the text; what does not fit is dropped.
+    Bytes text = {out, capacity - 1, 0, nullptr};
     for (const char* at = format; *at != '\0'; ++at) {
         if (*at != '%') {
-            const char* literal = at;
-            while (at[1] != '\0' && at[1] != '%') {
-                ++at;
-            }
-            put_all(text, literal, static_cast<std::size_t>(at - literal + 1));
+            const char* next = std::strchr(at, '%');
+            std::size_t count =
+                next != nullptr ? static_cast<std::size_t>(next - at) : std::strlen(at);
+            put(text, at, count);
+            at += count - 1;
             continue;
         }
         ++at;
         if (*at == '%') {
-            put(text, '%');
+            put_byte(text, '%');
             continue;
         }
         int width = 0;
@@ -93,7 +76,6 @@ std::size_t format_text(char* out, std::size_t capacity, const char* format,
         }
     }
     va_end(for_vsnprintf);
-    std::size_t written = text.length < capacity ? text.length : capacity - 1;
-    out[written] = '\0';
-    return written;
+    out[text.length] = '\0';
+    return text.length;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,63 @@ TEST(WriteText, NewlinesAndTheLowestRowAreKept) {
     move_cursor(screen, 0, 28);
     EXPECT_EQ(screen.newline_row, 22);
     EXPECT_EQ(screen.lowest_drawn_row, 21);
+}
+
+// A row remembers the last text written on it, so that the same text again
+// costs nothing; it must still write whatever changed since.
+TEST(WriteText, TheSameTextAgainLeavesWhatItWrote) {
+    struct Write {
+        int x, y;
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        std::string row;  // row 0 afterwards
+        int cursor_x, cursor_y, off;
+    };
+    const Case cases[] = {
+        {"again", {{0, 0, "ab가"}, {0, 0, "ab가"}}, "ab가", 4, 0, 0},
+        {"again after the row changed",
+         {{0, 0, "ab가"}, {1, 0, "Z"}, {0, 0, "ab가"}},
+         "ab가",
+         4,
+         0,
+         0},
+        {"again after a text of two rows changed it",
+         {{0, 0, "ab가"}, {1, 0, "Z\nq"}, {0, 0, "ab가"}},
+         "ab가",
+         4,
+         0,
+         0},
+        {"again after a wide character blanked a half",
+         {{0, 0, "가나"}, {1, 0, "다"}, {0, 0, "가나"}},
+         "가나",
+         4,
+         0,
+         0},
+        {"again from another column", {{0, 0, "ab"}, {3, 0, "ab"}}, "ab ab", 5, 0, 0},
+        {"again with its newline", {{0, 0, "ab\n"}, {0, 0, "ab\n"}}, "ab", 0, 1, 0},
+        {"again past the right edge",
+         {{SCREEN_COLUMNS - 1, 0, "ab"}, {SCREEN_COLUMNS - 1, 0, "ab"}},
+         std::string(SCREEN_COLUMNS - 1, ' ') + "a",
+         SCREEN_COLUMNS + 1,
+         0,
+         2},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        clear_screen(screen);
+        for (const Write& each : c.writes) {
+            write(screen, each.x, each.y, each.text);
+        }
+        std::string expected = c.row;
+        EXPECT_EQ(row_text(screen, 0), expected.erase(expected.find_last_not_of(' ') + 1))
+            << c.name;
+        EXPECT_EQ(screen.cursor_x, c.cursor_x) << c.name;
+        EXPECT_EQ(screen.cursor_y, c.cursor_y) << c.name;
+        EXPECT_EQ(screen.characters_off_screen, c.off) << c.name;
+    }
 }
 
 TEST(WriteText, CountsWhatFallsOffTheGrid) {

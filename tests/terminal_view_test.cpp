@@ -57,16 +57,16 @@ Position expected_cursor(const Screen& screen, const TerminalView& view) {
 }
 
 std::string sent;
-void collect(Output& output) {
+void collect(Bytes& output) {
     sent.append(output.data, output.length);
     output.length = 0;
 }
 
 // Everything a present sends, as one string.
-std::string bytes_of(void (*action)(const Screen&, TerminalView&, Output&), const Screen& screen,
+std::string bytes_of(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen,
                      TerminalView& view) {
     static char buffer[256];  // small, so that flushing mid-frame is exercised
-    Output output = {buffer, sizeof buffer, 0, collect};
+    Bytes output = {buffer, sizeof buffer, 0, collect};
     sent.clear();
     action(screen, view, output);
     collect(output);
@@ -82,7 +82,7 @@ struct Terminal {
     Terminal(int columns, int rows) : emulator(columns, rows) {
         start_view(view, columns, rows, true);
     }
-    void send(void (*action)(const Screen&, TerminalView&, Output&), const Screen& screen) {
+    void send(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen) {
         std::string bytes_sent = bytes_of(action, screen, view);
         bytes += bytes_sent.size();
         emulator.feed(bytes_sent);
@@ -125,8 +125,7 @@ TEST(Present, RandomBeforeAndAfterPictures) {
             Screen before;
             clear_screen(before);
             scribble(before, random, pair % 7 * 10 + 1, SCREEN_ROWS);
-            Screen after = before;
-            scribble(after, random, pair % 5 == 0 ? 40 : pair % 4 + 1, SCREEN_ROWS);
+            Screen after;
             std::string when = std::to_string(size.columns) + "x" + std::to_string(size.rows) +
                                ", pair " + std::to_string(pair);
 
@@ -134,6 +133,11 @@ TEST(Present, RandomBeforeAndAfterPictures) {
             terminal.send(scroll_away, before);
             terminal.send(present, before);
             terminal.expect_shows(before, "before, " + when);
+            // As the back end does once a frame is out; after keeps the
+            // spans of its own changes since.
+            restart_change_spans(before);
+            after = before;
+            scribble(after, random, pair % 5 == 0 ? 40 : pair % 4 + 1, SCREEN_ROWS);
             terminal.send(present, after);
             terminal.expect_shows(after, "after, " + when);
             // Nothing changed, nothing to send but, at most, a cursor move.
@@ -271,10 +275,11 @@ TEST(ExitSequence, UndoesTheEchoAndLeavesTheCursorUnderTheDrawing) {
         terminal.send(present, model);
         Rows drawn = terminal.emulator.rows();
 
-        char sequence[64];
-        std::size_t length = prepare_exit_sequence(model, terminal.view, sequence, sizeof sequence);
+        char data[EXIT_SEQUENCE_CAPACITY];
+        Bytes sequence = bytes_over(data);
+        prepare_exit_sequence(model, terminal.view, sequence);
         terminal.emulator.feed("^C");
-        terminal.emulator.feed(std::string(sequence, length));
+        terminal.emulator.feed(std::string(sequence.data, sequence.length));
         Rows shown = terminal.emulator.rows();
         drawn.erase(drawn.begin(), drawn.begin() + c.scrolled);
         shown.resize(drawn.size());

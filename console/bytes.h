@@ -1,0 +1,58 @@
+// Bytes on their way out, in a buffer of the caller's: a frame for the
+// terminal, a cursor move being tried, an exit sequence made ready for a
+// signal handler, a formatted text.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+struct Bytes {
+    char* data;
+    std::size_t capacity;
+    std::size_t length;
+    // Called to empty the buffer when it is full. Without one, what does not
+    // fit is dropped.
+    void (*flush)(Bytes& bytes);
+};
+
+// An empty buffer over an array, with no flush.
+template <std::size_t capacity>
+Bytes bytes_over(char (&data)[capacity]) {
+    return {data, capacity, 0, nullptr};
+}
+
+// The slow way of put, for a buffer that is full or about to be.
+void put_flushing(Bytes& bytes, const char* data, std::size_t length);
+
+inline void put(Bytes& bytes, const char* data, std::size_t length) {
+    if (length <= bytes.capacity - bytes.length) {
+        std::memcpy(bytes.data + bytes.length, data, length);
+        bytes.length += length;
+    } else {
+        put_flushing(bytes, data, length);
+    }
+}
+
+inline void put_byte(Bytes& bytes, char byte) {
+    if (bytes.length < bytes.capacity) {
+        bytes.data[bytes.length++] = byte;
+    } else {
+        put_flushing(bytes, &byte, 1);
+    }
+}
+
+// Room for up to count bytes at the end, made by a flush if need be: where
+// the caller writes them, then adding to length what it wrote. Null where a
+// buffer without a flush has too little room.
+inline char* room_for(Bytes& bytes, std::size_t count) {
+    if (bytes.capacity - bytes.length < count) {
+        if (bytes.flush == nullptr) {
+            return nullptr;
+        }
+        bytes.flush(bytes);
+    }
+    return bytes.data + bytes.length;
+}
+
+// A screen cell in UTF-8: nothing for the right half of a wide character.
+void put_cell(Bytes& bytes, char32_t cell);
