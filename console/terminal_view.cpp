@@ -47,14 +47,13 @@ constexpr int ERASE_LINE_LENGTH = 3;
 // Writes a non-negative number in decimal to out (room for 10 digits);
 // returns how many digits.
 std::size_t format_number(char* out, int number) {
-    char digits[10];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
+    std::size_t count = 1;
+    for (long long power = 10; power <= number; power *= 10) {
+        ++count;
+    }
+    for (std::size_t i = count; i > 0; --i) {
+        out[i - 1] = static_cast<char>('0' + number % 10);
         number /= 10;
-    } while (number != 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = digits[count - 1 - i];
     }
     return count;
 }
