@@ -115,20 +115,25 @@ void flush_output(Bytes& pending) {
 
 // ---- The terminal -----------------------------------------------------------
 
-void start_terminal_view() {
-    int columns = DEFAULT_COLUMNS;
-    int rows = DEFAULT_ROWS;
-    winsize size;
-    if (ioctl(OUTPUT_FD, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns = size.ws_col;
-        rows = size.ws_row;
-    }
+struct TerminalSize {
+    int columns;
+    int rows;
     // With ONLCR the line discipline turns "\n" into CR LF: a one-byte way to
     // the start of the next row.
+    bool line_feed_returns;
+};
+
+TerminalSize read_terminal_size() {
+    TerminalSize size = {DEFAULT_COLUMNS, DEFAULT_ROWS, false};
+    winsize window;
+    if (ioctl(OUTPUT_FD, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+        size.columns = window.ws_col;
+        size.rows = window.ws_row;
+    }
     termios modes;
-    bool line_feed_returns =
+    size.line_feed_returns =
         tcgetattr(OUTPUT_FD, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
-    start_view(terminal.view, columns, rows, line_feed_returns);
+    return size;
 }
 
 // Sends what changed since the last frame, and makes the exit sequence for it.
@@ -149,15 +154,9 @@ void repaint_after_signals() {
     if (!continued && !resized) {
         return;
     }
-    int columns = terminal.view.columns;
-    int rows = terminal.view.rows;
-    start_terminal_view();
-    if (resized || terminal.view.columns != columns || terminal.view.rows != rows) {
-        erase_view(terminal.screen, terminal.view, output);
-    } else {
-        // Nothing on it is known, so it may as well show the model's window.
-        terminal.view.top = window_top(terminal.screen, terminal.view.rows);
-    }
+    TerminalSize size = read_terminal_size();
+    restart_view(terminal.screen, terminal.view, size.columns, size.rows, size.line_feed_returns,
+                 resized, output);
     resized = 0;
     continued = 0;
     present_frame();
@@ -255,7 +254,8 @@ void initialise() {
         return;
     }
     clear_screen(terminal.screen);
-    start_terminal_view();
+    TerminalSize size = read_terminal_size();
+    start_view(terminal.view, size.columns, size.rows, size.line_feed_returns);
     install_handlers();
 }
 

@@ -112,6 +112,24 @@ void put_relative(Bytes& bytes, int from_x, int from_y, int x, int y) {
 
 // ---- The view ---------------------------------------------------------------
 
+int clamp(int value, int low, int high) {
+    return value < low ? low : value > high ? high : value;
+}
+
+// Where the cursor may wait between frames. The tty echoes a control
+// character ("^C" for Ctrl-C) as two cells from the cursor; from the last
+// column the second would wrap onto the next row, or scroll the whole
+// terminal at the bottom one. So the cursor never waits in the last column,
+// and on a terminal one column wide, where the echo wraps anyway, never on
+// the bottom row; the exit sequence then mends the cell it wraps to.
+int last_resting_column(const TerminalView& view) {
+    return view.columns >= 2 ? view.columns - 2 : 0;
+}
+
+int last_resting_row(const TerminalView& view) {
+    return view.columns == 1 && view.rows >= 2 ? view.rows - 2 : view.rows - 1;
+}
+
 int visible_columns(const TerminalView& view) {
     return view.columns < SCREEN_COLUMNS ? view.columns : SCREEN_COLUMNS;
 }
@@ -326,7 +344,8 @@ void add_row(Frame& frame, int row, bool erase_right) {
         return;
     }
     int erase_from = erase_column(changes, visible_columns(frame.view), erase_right);
-    int end = erase_from >= 0 ? erase_from : changes.last;
+    // Only [first, last) of changed[] is set; an erase may start past it.
+    int end = erase_from >= 0 && erase_from < changes.last ? erase_from : changes.last;
     for (int x = changes.first; x < end;) {
         if (!changes.changed[x]) {
             ++x;
@@ -394,6 +413,34 @@ void scroll_up(TerminalView& view, Bytes& out, int lines) {
     }
 }
 
+// A cell as the terminal shows it, beyond the model's size too.
+char32_t shown_cell(const TerminalView& view, int x, int y) {
+    if (x < visible_columns(view) && y < visible_rows(view)) {
+        return view.cells[y][x];
+    }
+    return view.outside_unknown ? UNKNOWN_CELL : BLANK;
+}
+
+// Writes cells [first, last) of a row again as the terminal shows them,
+// widened to whole wide characters; nothing if any of them is unknown.
+void put_shown_cells(const TerminalView& view, int first, int last, int y, Bytes& out) {
+    if (first > 0 && shown_cell(view, first, y) == RIGHT_HALF) {
+        --first;
+    }
+    if (last < view.columns && shown_cell(view, last, y) == RIGHT_HALF) {
+        ++last;
+    }
+    for (int x = first; x < last; ++x) {
+        if (shown_cell(view, x, y) == UNKNOWN_CELL) {
+            return;
+        }
+    }
+    put_position(out, first, y);
+    for (int x = first; x < last; ++x) {
+        put_cell(out, shown_cell(view, x, y));
+    }
+}
+
 void fill_view(TerminalView& view, char32_t cell) {
     for (auto& row : view.cells) {
         for (char32_t& each : row) {
@@ -441,6 +488,17 @@ void erase_view(const Screen& screen, TerminalView& view, Bytes& out) {
     view.outside_unknown = false;
 }
 
+void restart_view(const Screen& screen, TerminalView& view, int columns, int rows,
+                  bool line_feed_returns, bool resized, Bytes& out) {
+    bool erase = resized || columns != view.columns || rows != view.rows;
+    start_view(view, columns, rows, line_feed_returns);
+    if (erase) {
+        erase_view(screen, view, out);
+    } else {
+        view.top = window_top(screen, view.rows);
+    }
+}
+
 int window_top(const Screen& screen, int rows) {
     int lowest = screen.newline_row < SCREEN_ROWS ? screen.newline_row : SCREEN_ROWS;
     int top = lowest - rows + 1;
@@ -460,37 +518,24 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
         scroll_up(view, out, top - view.top);
         view.top = top;
     }
-    int end_x = screen.cursor_x;
-    int end_y = screen.cursor_y - view.top;
-    end_x = end_x < 0 ? 0 : end_x >= view.columns ? view.columns - 1 : end_x;
-    end_y = end_y < 0 ? 0 : end_y >= view.rows ? view.rows - 1 : end_y;
+    int end_x = clamp(screen.cursor_x, 0, last_resting_column(view));
+    int end_y = clamp(screen.cursor_y - view.top, 0, last_resting_row(view));
     present_window(screen, view, out, end_x, end_y, true);
     view.outside_unknown = false;
 }
 
 void prepare_exit_sequence(const Screen& screen, const TerminalView& view, Bytes& out) {
     out.length = 0;
-    int columns = visible_columns(view);
+    // The echo covers two cells from the cursor, the second wrapped onto the
+    // next row on a terminal one column wide.
+    int x = view.cursor_x;
     int y = view.cursor_y;
-    int first = view.cursor_x;
-    if (first >= 0 && first < columns && y < visible_rows(view)) {
-        // The echo of a control character covers two cells from the cursor.
-        int last = first + 2 < columns ? first + 2 : columns;
-        if (first > 0 && view.cells[y][first] == RIGHT_HALF) {
-            --first;
-        }
-        if (last < columns && view.cells[y][last] == RIGHT_HALF) {
-            ++last;
-        }
-        bool known = true;
-        for (int x = first; x < last; ++x) {
-            known = known && view.cells[y][x] != UNKNOWN_CELL;
-        }
-        if (known) {
-            put_position(out, first, y);
-            for (int x = first; x < last; ++x) {
-                put_cell(out, view.cells[y][x]);
-            }
+    if (x >= 0 && x + 2 <= view.columns) {
+        put_shown_cells(view, x, x + 2, y, out);
+    } else if (x >= 0) {
+        put_shown_cells(view, x, view.columns, y, out);
+        if (y + 1 < view.rows) {
+            put_shown_cells(view, 0, x + 2 - view.columns, y + 1, out);
         }
     }
     int row = screen.lowest_drawn_row + 1 - view.top;

@@ -51,6 +51,14 @@ void scroll_away(const Screen& screen, TerminalView& view, Bytes& out);
 // Erases the whole terminal, which then stands for the model's window.
 void erase_view(const Screen& screen, TerminalView& view, Bytes& out);
 
+// Starts the view again, at the terminal's size now, after somebody else
+// wrote on it (the shell, while we were stopped) or it was resized. Nothing
+// it shows is known any more. A resized terminal has moved its content
+// anywhere, so it is erased; one of the same size may as well show the
+// model's window as it stands.
+void restart_view(const Screen& screen, TerminalView& view, int columns, int rows,
+                  bool line_feed_returns, bool resized, Bytes& out);
+
 // The model row on the terminal's top row when the terminal has that many rows.
 int window_top(const Screen& screen, int rows);
 
@@ -61,5 +69,5 @@ void present(const Screen& screen, TerminalView& view, Bytes& out);
 // The bytes that undo a control character's echo at the cursor ("^C") and
 // put the cursor at column 0 of the row under the lowest row drawn, ready to
 // be written from a signal handler, into out, of EXIT_SEQUENCE_CAPACITY.
-constexpr std::size_t EXIT_SEQUENCE_CAPACITY = 80;
+constexpr std::size_t EXIT_SEQUENCE_CAPACITY = 128;
 void prepare_exit_sequence(const Screen& screen, const TerminalView& view, Bytes& out);

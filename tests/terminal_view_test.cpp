@@ -11,6 +11,7 @@
 
 #include "app/run.h"
 #include "support/emulator.h"
+#include "support/model_view.h"
 #include "support/test_support.h"
 #include "support/virtual_console.h"
 
@@ -18,42 +19,8 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-std::string utf8_of(char32_t cell) {
-    char utf8[4];
-    return cell == RIGHT_HALF ? "" : std::string(utf8, encode_utf8(cell, utf8));
-}
-
 Position cursor_of(const Emulator& emulator) {
     return {emulator.cursor_x(), emulator.cursor_y()};
-}
-
-// What a terminal of the view's size should show of the model.
-Rows expected_rows(const Screen& screen, const TerminalView& view) {
-    Rows rows;
-    for (int y = 0; y < view.rows; ++y) {
-        std::string line;
-        for (int x = 0; x < view.columns; ++x) {
-            int model_y = view.top + y;
-            char32_t cell = BLANK;
-            if (model_y < SCREEN_ROWS && x < SCREEN_COLUMNS) {
-                cell = screen.cells[model_y][x];
-                bool cut_by_edge = x == view.columns - 1 && display_width(cell) == 2;
-                if (cut_by_edge || (cell == RIGHT_HALF && x == 0)) {
-                    cell = BLANK;
-                }
-            }
-            line += utf8_of(cell);
-        }
-        rows.push_back(line);
-    }
-    return rows;
-}
-
-Position expected_cursor(const Screen& screen, const TerminalView& view) {
-    auto clamp = [](int value, int limit) {
-        return value < 0 ? 0 : value >= limit ? limit - 1 : value;
-    };
-    return {clamp(screen.cursor_x, view.columns), clamp(screen.cursor_y - view.top, view.rows)};
 }
 
 std::string sent;

@@ -57,10 +57,6 @@ bool Panel::operator==(const Panel& other) const {
            south == other.south && north == other.north && total == other.total;
 }
 
-void PrintTo(const Position& position, std::ostream* out) {
-    *out << "(" << position.x << ", " << position.y << ")";
-}
-
 void PrintTo(const Panel& panel, std::ostream* out) {
     *out << "{left " << panel.left << ", right " << panel.right << ", east " << panel.east
          << ", west " << panel.west << ", south " << panel.south << ", north " << panel.north

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "maze/maze_grid.h"
+#include "support/model_view.h"
 #include "support/virtual_console.h"
 
 // The lines of a file under tests/golden.
@@ -25,13 +26,6 @@ struct Grid {
 // corner: "." open, anything else a wall.
 void fill_grid(Grid& grid, const std::vector<std::string>& top_left);
 void fill_builtin_grid(Grid& grid);
-
-struct Position {
-    int x;
-    int y;
-    bool operator==(const Position& other) const { return x == other.x && y == other.y; }
-};
-void PrintTo(const Position& position, std::ostream* out);
 
 // Where the "X" stands among the maze rows, and how many there are.
 int count_walkers(const virtual_console::Rows& screen);
