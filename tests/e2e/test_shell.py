@@ -2,6 +2,7 @@
 job control, in a pane that earlier commands have filled (up to its bottom
 row), in 80 x 24, with a real Ctrl-Z and fg, Ctrl-C, Ctrl-\\ and timeout, and
 with its output to a file."""
+import concurrent.futures
 import os
 import shlex
 import shutil
@@ -9,7 +10,8 @@ import tempfile
 import time
 import unittest
 
-from harness import HEIGHT, MAZEWALK, Shell, expected_text, final_screen, layout, shell_prompt
+from harness import (HEIGHT, MAZEWALK, Shell, clip, expected_text, final_screen, layout,
+                     shell_prompt)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PROGRAM = shlex.quote(MAZEWALK)
@@ -36,15 +38,18 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(len(found), 1, "\n".join(rows))
         return found[0]
 
-    def assert_whole_picture_above(self, rows, prompt_row, walker):
-        """The maze, with an "X" on it if walker, and the panel, right above the
-        prompt as far as the pane shows them, with nothing else among them."""
+    def assert_whole_picture_above(self, rows, prompt_row, walker, columns=80):
+        """The maze, with an "X" on it if walker (None: maybe), and the panel,
+        right above the prompt as far as the pane shows them, cut at its
+        width, with nothing else among them."""
         panel_row = max(y for y, row in enumerate(rows) if row.startswith(PANEL_TITLE))
         self.assertGreater(prompt_row, panel_row + 2, "the prompt is inside the drawing")
         self.assertEqual(rows[panel_row + 3:prompt_row], [""] * (prompt_row - panel_row - 3))
         shown = rows[max(0, panel_row - HEIGHT):panel_row]
-        self.assertEqual([row.count("X") for row in shown].count(1), 1 if walker else 0)
-        self.assertEqual([row.replace("X", ".") for row in shown], layout()[-len(shown):])
+        walkers = [row.count("X") for row in shown].count(1)
+        self.assertIn(walkers, (0, 1) if walker is None else (1 if walker else 0,))
+        maze = [clip(line, columns) for line in layout()[-len(shown):]]
+        self.assertEqual([row.replace("X", ".") for row in shown], maze, "\n".join(rows))
 
     def test_earlier_output_goes_to_the_scrollback_untouched(self):
         earlier = [f"earlier output {i:02d} " + f"{i:060d}" for i in range(1, 41)]
@@ -119,6 +124,31 @@ class ShellTest(unittest.TestCase):
             rows, prompt_row = self.wait_for_prompt(shell, 131, 10)
             quit_row = self.only_row(rows, lambda row: row.startswith("Quit"))
             self.assert_whole_picture_above(rows, quit_row, walker=True)
+
+    def test_ctrl_c_and_ctrl_backslash_in_a_narrow_window(self):
+        # From about 20 s to the end the walker is past the right edge of a
+        # 40-column pane, and the cursor waits near it: the tty's two-cell
+        # echo must not wrap onto the next row, nor stay in the picture. On
+        # 40 x 30 the cursor is on a middle row; on 40 x 12 the drawing is
+        # taller than the pane and the exit scrolls it up by a row.
+        cases = [(40, 30, "C-c", 130), (40, 12, "C-c", 130), (40, 30, "C-\\", 131),
+                 (40, 12, "C-\\", 131)]
+
+        def interrupt(case):
+            columns, rows, key, status = case
+            with Shell(columns, rows) as shell:
+                shell.type("ulimit -c 0; " + PROGRAM)
+                time.sleep(28)
+                shell.keys(key)
+                return case, self.wait_for_prompt(shell, status, 10)
+
+        with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+            for case, (rows, prompt_row) in pool.map(interrupt, cases):
+                with self.subTest(case=case):
+                    columns, _, key, _ = case
+                    if key == "C-\\":
+                        prompt_row = self.only_row(rows, lambda row: row.startswith("Quit"))
+                    self.assert_whole_picture_above(rows, prompt_row, None, columns)
 
     def test_timeout_leaves_the_shell_under_the_panel(self):
         with Shell(80, 30) as shell:
