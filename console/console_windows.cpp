@@ -6,12 +6,17 @@
 //   GetConsoleMode                    once: tells a console from a file or a pipe
 //   GetConsoleOutputCP                once: 949 takes the CP949 bytes unchanged;
 //                                     any other code page gets UTF-16 instead
+//   GetConsoleScreenBufferInfo        at the start and at every pause, and every
+//                                     100 ms of a long one: the buffer's size
 //   SetConsoleCursorPosition          every cursor move
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
 //   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes
 //   WriteConsoleW / WriteFile         text goes out through the handle itself,
 //                                     never through the C runtime, which would
 //                                     convert the bytes on the way
+//   WriteConsoleOutputCharacterW / A  on a buffer smaller than the drawing:
+//                                     cells written in place, which neither
+//                                     moves the cursor nor wraps nor scrolls
 //   CreateWaitableTimerExW            a high-resolution timer for the pauses
 //   SetWaitableTimer, WaitForSingleObject
 //                                     a pause; Sleep where there is no such timer
@@ -22,15 +27,19 @@
 //                                     own; the lock keeps the main thread from
 //                                     moving the cursor back before the end
 //
-// Every cursor move and text goes to the console when it is made, and into
-// the screen model as well, which tells the Ctrl-C handler how far down the
-// drawing reaches. The console's code page is never changed, and the console
-// is never cleared or scrolled.
+// On a buffer that holds the drawing, every cursor move and text goes to the
+// console when it is made, and into the screen model as well, which tells
+// the Ctrl-C handler how far down the drawing reaches. On a smaller one,
+// they go into the model alone, and each pause shows the model's window on
+// the buffer (buffer_view.h). The console's code page is never changed, and
+// the console is never cleared; on a small buffer, the verdict's newline
+// scrolls it by a row, as it would any terminal.
 #include <windows.h>
 
 #include <chrono>
 #include <cstdarg>
 
+#include "console/buffer_view.h"
 #include "console/console.h"
 #include "console/pause_schedule.h"
 #include "console/screen.h"
@@ -52,12 +61,16 @@ struct {
     bool is_console;
     bool takes_korean_bytes;  // a console whose output code page is 949
     Screen screen;
+    BufferView buffer;
     bool interrupted;  // by Ctrl-C: nothing more is drawn
 } console;
 SRWLOCK console_lock = SRWLOCK_INIT;
 
 long long performance_counter_nanoseconds();
 using Clock = NanosecondClock<performance_counter_nanoseconds>;
+
+// How often a long pause looks at the buffer's size.
+constexpr std::chrono::milliseconds SIZE_LOOK_INTERVAL(100);
 
 // The pauses' schedule.
 struct {
@@ -77,14 +90,81 @@ long long performance_counter_nanoseconds() {
 
 // ---- Console ----------------------------------------------------------------
 
+void set_cursor_position(int x, int y) {
+    COORD position;
+    position.X = static_cast<SHORT>(x & 0xFFFF);
+    position.Y = static_cast<SHORT>(y & 0xFFFF);
+    SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position);
+}
+
+// The program's texts are a line at most, so fixed buffers are plenty;
+// longer text is cut short. Returns the length, 0 on failure.
+int utf16_of(const char* utf8, int length, wchar_t (&utf16)[1024]) {
+    int utf16_length = MultiByteToWideChar(CP_UTF8, 0, utf8, length, utf16, 1024);
+    return utf16_length > 0 ? utf16_length : 0;
+}
+
+int korean_bytes_of(const wchar_t* utf16, int length, char (&korean)[2048]) {
+    int korean_length = WideCharToMultiByte(KOREAN_CODE_PAGE, 0, utf16, length, korean,
+                                            static_cast<int>(sizeof korean), nullptr, nullptr);
+    return korean_length > 0 ? korean_length : 0;
+}
+
+void write_at(int x, int y, const char* text, std::size_t length) {
+    wchar_t utf16[1024];
+    int utf16_length = utf16_of(text, static_cast<int>(length), utf16);
+    COORD position = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    DWORD written = 0;
+    if (console.takes_korean_bytes) {
+        char korean[2048];
+        int korean_length = korean_bytes_of(utf16, utf16_length, korean);
+        WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), korean,
+                                     static_cast<DWORD>(korean_length), position, &written);
+    } else {
+        WriteConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), utf16,
+                                     static_cast<DWORD>(utf16_length), position, &written);
+    }
+}
+
+void scroll_up(int lines) {
+    set_cursor_position(0, console.buffer.rows - 1);
+    for (int i = 0; i < lines; ++i) {
+        DWORD written = 0;
+        WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &written, nullptr);
+    }
+}
+
+constexpr BufferConsole BUFFER_CONSOLE = {write_at, set_cursor_position, scroll_up};
+
+// Whether text and cursor moves go out as they come: to a file or a pipe,
+// and to a buffer that holds the drawing. A smaller one is updated at pauses.
+bool writes_as_it_comes() {
+    return !console.is_console || holds_drawing(console.buffer);
+}
+
+// Looks at the buffer's size and brings it up to date with the model.
+void update_console() {
+    if (!console.is_console) {
+        return;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    AcquireSRWLockExclusive(&console_lock);
+    if (!console.interrupted &&
+        GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
+        update_buffer(console.screen, console.buffer, BUFFER_CONSOLE);
+        restart_change_spans(console.screen);
+    }
+    ReleaseSRWLockExclusive(&console_lock);
+}
+
 // Runs on a thread of its own. The cursor goes to column 0 of the row under
 // the lowest row drawn, and stays there: the main thread draws nothing more.
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         AcquireSRWLockExclusive(&console_lock);
         console.interrupted = true;
-        COORD below_drawing = {0, static_cast<SHORT>(console.screen.lowest_drawn_row + 1)};
-        SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), below_drawing);
+        set_cursor_position(0, row_under_drawing(console.screen, console.buffer));
         ReleaseSRWLockExclusive(&console_lock);
     }
     return FALSE;  // let the default handler end the process
@@ -103,6 +183,12 @@ void initialise() {
     console.is_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
     console.takes_korean_bytes = console.is_console && GetConsoleOutputCP() == KOREAN_CODE_PAGE;
     if (console.is_console) {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+            look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
+        } else {
+            look_at_buffer(console.buffer, BUFFER_COLUMNS, BUFFER_ROWS);
+        }
         SetConsoleCtrlHandler(on_console_control, TRUE);
     }
 }
@@ -123,19 +209,16 @@ void write_bytes(HANDLE output, const char* bytes, int length) {
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
-    COORD position;
-    position.X = static_cast<SHORT>(x & 0xFFFF);
-    position.Y = static_cast<SHORT>(y & 0xFFFF);
     AcquireSRWLockExclusive(&console_lock);
     if (!console.interrupted) {
-        SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position);
+        if (writes_as_it_comes()) {
+            set_cursor_position(x, y);
+        }
         move_cursor(console.screen, x, y);
     }
     ReleaseSRWLockExclusive(&console_lock);
 }
 
-// The program's texts are a line at most, so fixed buffers are plenty;
-// longer text is cut short.
 void print_text(const char* format, ...) {
     initialise();
     char utf8[1024];
@@ -146,18 +229,22 @@ void print_text(const char* format, ...) {
     if (utf8_length == 0) {
         return;
     }
-
-    wchar_t utf16[1024];
-    int utf16_length = MultiByteToWideChar(CP_UTF8, 0, utf8, utf8_length, utf16, 1024);
-    if (utf16_length <= 0) {
+    if (!writes_as_it_comes()) {
+        AcquireSRWLockExclusive(&console_lock);
+        write_text(console.screen, utf8, static_cast<std::size_t>(utf8_length));
+        ReleaseSRWLockExclusive(&console_lock);
         return;
     }
 
+    wchar_t utf16[1024];
+    int utf16_length = utf16_of(utf8, utf8_length, utf16);
+    if (utf16_length == 0) {
+        return;
+    }
     char korean[2048];
     int korean_length = 0;
     if (!console.is_console || console.takes_korean_bytes) {
-        korean_length = WideCharToMultiByte(KOREAN_CODE_PAGE, 0, utf16, utf16_length, korean,
-                                            static_cast<int>(sizeof korean), nullptr, nullptr);
+        korean_length = korean_bytes_of(utf16, utf16_length, korean);
     }
 
     AcquireSRWLockExclusive(&console_lock);
@@ -175,16 +262,27 @@ void print_text(const char* format, ...) {
 }
 
 // Sleep alone would wait whole timer ticks (15.6 ms by default) and drift.
+// A long pause wakes every SIZE_LOOK_INTERVAL to look at the buffer's size.
 void pause_ms(std::int32_t milliseconds) {
     initialise();
+    update_console();
     schedule.last_end = next_pause_end(schedule.previous_end, Clock::now(),
                                        std::chrono::milliseconds(milliseconds));
     schedule.previous_end = &schedule.last_end;
+    Clock::time_point next_look = Clock::now() + SIZE_LOOK_INTERVAL;
     for (;;) {
-        auto rest =
-            std::chrono::duration_cast<std::chrono::microseconds>(schedule.last_end - Clock::now());
-        if (rest.count() <= 0) {
+        Clock::time_point now = Clock::now();
+        if (now >= next_look) {
+            update_console();
+            next_look = now + SIZE_LOOK_INTERVAL;
+        }
+        Clock::time_point wake = next_look < schedule.last_end ? next_look : schedule.last_end;
+        auto rest = std::chrono::duration_cast<std::chrono::microseconds>(wake - now);
+        if (schedule.last_end <= now) {
             return;
+        }
+        if (rest.count() <= 0) {
+            continue;
         }
         if (schedule.timer != nullptr) {
             // Negative due times are relative, in units of 100 ns.

@@ -194,6 +194,12 @@ void move_cursor(Screen& screen, int x, int y) {
     screen.cursor_y = y;
 }
 
+int window_top(const Screen& screen, int rows) {
+    int lowest = screen.newline_row < SCREEN_ROWS ? screen.newline_row : SCREEN_ROWS;
+    int top = lowest - rows + 1;
+    return top > 0 ? top : 0;
+}
+
 // The program writes thousands of short texts, most of them printable ASCII,
 // and most of them again and again over what the grid already holds: each
 // of those has a short way of its own.

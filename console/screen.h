@@ -69,6 +69,12 @@ void clear_screen(Screen& screen);
 
 void move_cursor(Screen& screen, int x, int y);
 
+// The model row on the top row of a screen that has that many rows, when
+// it is shorter than the drawing: the window onto the model moves down
+// only when a "\n" takes the cursor below its bottom row, as a terminal
+// scrolls for a newline at its bottom row. Every back end keeps to it.
+int window_top(const Screen& screen, int rows);
+
 // Starts every row's span of changes anew, from its current version: once
 // a terminal shows them all.
 void restart_change_spans(Screen& screen);

@@ -499,12 +499,6 @@ void restart_view(const Screen& screen, TerminalView& view, int columns, int row
     }
 }
 
-int window_top(const Screen& screen, int rows) {
-    int lowest = screen.newline_row < SCREEN_ROWS ? screen.newline_row : SCREEN_ROWS;
-    int top = lowest - rows + 1;
-    return top > 0 ? top : 0;
-}
-
 void present(const Screen& screen, TerminalView& view, Bytes& out) {
     int top = window_top(screen, view.rows);
     if (top < view.top) {

@@ -5,10 +5,9 @@
 // terminal emulator and compare.
 //
 // The terminal shows a window onto the model, as tall as the terminal: its
-// top row shows model row `top`. The window moves down only when a "\n" has
-// taken the model's cursor below the terminal's last row, and then the
-// terminal is scrolled by newlines at its bottom row, as it would have been
-// for the program's own newline.
+// top row shows model row `top`, which window_top gives. When the window
+// moves down, the terminal is scrolled by newlines at its bottom row, as it
+// would have been for the program's own newline.
 #pragma once
 
 #include <cstddef>
@@ -58,9 +57,6 @@ void erase_view(const Screen& screen, TerminalView& view, Bytes& out);
 // model's window as it stands.
 void restart_view(const Screen& screen, TerminalView& view, int columns, int rows,
                   bool line_feed_returns, bool resized, Bytes& out);
-
-// The model row on the terminal's top row when the terminal has that many rows.
-int window_top(const Screen& screen, int rows);
 
 // Sends what differs between the view and the model's window, and leaves the
 // terminal's cursor where the model's cursor is.

@@ -89,6 +89,14 @@ def clip(line, columns):
     return shown
 
 
+def bottom_of_picture(columns, rows):
+    """What a terminal of that size shows at the end: the bottom of the final
+    screen, cut at its right edge; and the model row on its top row."""
+    top = max(0, len(final_screen()) + 1 - rows)
+    shown = [clip(line, columns).rstrip() for line in final_screen()[top:]]
+    return shown + [""] * (rows - len(shown)), top
+
+
 def parse_panel(rows):
     """The seven numbers of the panel on rows 20 to 22, or None."""
     numbers = [re.findall(r"\d+", rows[r]) for r in (20, 21, 22)]

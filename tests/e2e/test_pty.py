@@ -8,7 +8,7 @@ import shlex
 import signal
 import unittest
 
-from harness import MAZEWALK, PtyRun, clip, final_screen
+from harness import MAZEWALK, PtyRun, bottom_of_picture, clip, final_screen
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PAUSES = 39.0  # seconds: 742 moves of 50 ms, then 2 s, with a little to spare
@@ -18,14 +18,6 @@ def run_all(runs, actions):
     """Runs each PtyRun with its actions, all at once; returns their statuses."""
     with concurrent.futures.ThreadPoolExecutor(len(runs)) as pool:
         return list(pool.map(lambda run, act: run.run(act, RUN_TIMEOUT), runs, actions))
-
-
-def bottom_of_picture(columns, rows):
-    """What a terminal of that size shows at the end: the bottom of the final
-    screen, cut at its right edge; and the model row on its top row."""
-    top = max(0, len(final_screen()) + 1 - rows)
-    shown = [clip(line, columns).rstrip() for line in final_screen()[top:]]
-    return shown + [""] * (rows - len(shown)), top
 
 
 class PtyTest(unittest.TestCase):

@@ -1,0 +1,58 @@
+// What a Windows console screen buffer shows of the screen model, and the
+// calls that bring it up to date. Free of kernel32: the Windows back end
+// hands in its console, the tests a double of it.
+//
+// A buffer that holds the drawing (BUFFER_COLUMNS by BUFFER_ROWS or more)
+// gets the program's text where the program puts it, as it comes; nothing
+// here writes to it, except to paint it again when its size has changed.
+// A smaller one (a Windows Terminal pane, an editor's terminal panel) shows
+// a window onto the model as a VT terminal does: the rows from window_top,
+// cut at its right edge, written only at the pauses, and scrolled up by
+// newlines at its bottom row when the window moves down.
+#pragma once
+
+#include <cstddef>
+
+#include "console/screen.h"
+
+// The smallest buffer that holds the drawing at its absolute positions: the
+// maze and the panel, and the verdict's row, whose newline scrolls it by a row.
+constexpr int BUFFER_COLUMNS = 80;
+constexpr int BUFFER_ROWS = 24;
+
+// The console as the back end reaches it.
+struct BufferConsole {
+    // Writes whole characters (UTF-8, all within the row) from a cell on,
+    // without moving the cursor, wrapping or scrolling.
+    void (*write_at)(int x, int y, const char* text, std::size_t length);
+    void (*set_cursor_position)(int x, int y);
+    // Scrolls the buffer up by lines, its top rows into the scrollback, as
+    // newlines at its bottom row do.
+    void (*scroll_up)(int lines);
+};
+
+// What the back end knows of the buffer: no copy of the picture, which is
+// the model's alone, but the size it had at the last look and the window.
+struct BufferView {
+    int columns;  // 0 before the first look
+    int rows;
+    int top;     // the model row on its top row, when it is smaller than the drawing
+    bool stale;  // its picture is not the model's: paint every cell again
+};
+
+bool holds_drawing(const BufferView& view);
+
+// Takes the buffer's size at a look. The first look finds the buffer as
+// the program found it: one that holds the drawing needs no painting, since
+// the program writes the drawing itself; a smaller one is painted whole at
+// the first update. A later change of size paints it whole, either way.
+void look_at_buffer(BufferView& view, int columns, int rows);
+
+// Brings the buffer up to date with the model at a pause, and the cursor
+// to where the model's is, within the buffer. The model's change spans must
+// cover what changed since the last update: restart them after each.
+void update_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
+
+// Where Ctrl-C leaves the cursor: at column 0 of the row under the lowest
+// row drawn, or on the buffer's bottom row if that is below it.
+int row_under_drawing(const Screen& screen, const BufferView& view);
