@@ -158,6 +158,18 @@ int column_after(const TerminalView& view, int x) {
     return x >= view.columns ? -1 : x;
 }
 
+// The bytes of a move as the terminal receives them: where the line
+// discipline turns "\n" into CR LF, a line feed is two.
+std::size_t received_length(const Bytes& move, const TerminalView& view) {
+    std::size_t length = move.length;
+    if (view.line_feed_returns) {
+        for (std::size_t i = 0; i < move.length; ++i) {
+            length += move.data[i] == '\n';
+        }
+    }
+    return length;
+}
+
 // Writes the shortest of these ways from (from_x, from_y) to (x, y): a CUP;
 // CUU or CUD, then CUF or CUB; the same with backspaces to the left; line
 // feeds, then CUF. From an unknown column (from_x < 0), only the CUP.
@@ -169,8 +181,8 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
     Bytes best = bytes_over(data[0]);
     Bytes way = bytes_over(data[1]);
     // Keeps the shorter of the two as best, and empties way for the next.
-    auto keep_shorter = [&best, &way] {
-        if (way.length < best.length) {
+    auto keep_shorter = [&best, &way, &view] {
+        if (received_length(way, view) < received_length(best, view)) {
             std::swap(best, way);
         }
         way.length = 0;
@@ -179,6 +191,11 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
     if (from_x >= 0) {
         put_relative(way, from_x, from_y, x, y);
         keep_shorter();
+        if (y == from_y + 1 || y == from_y - 1) {
+            put(way, y > from_y ? "\x1b" "D" : "\x1b" "M", 2);
+            put_relative(way, from_x, y, x, y);
+            keep_shorter();
+        }
         if (x < from_x && from_x - x <= LONGEST_MOVE) {
             put_relative(way, x, from_y, x, y);
             put_repeated(way, '\b', from_x - x);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,9 +50,10 @@ struct Terminal {
     Terminal(int columns, int rows) : emulator(columns, rows) {
         start_view(view, columns, rows, true);
     }
+    // Counted as the terminal receives them, each "\n" as CR LF.
     void send(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen) {
         std::string bytes_sent = bytes_of(action, screen, view);
-        bytes += bytes_sent.size();
+        bytes += bytes_sent.size() + std::count(bytes_sent.begin(), bytes_sent.end(), '\n');
         emulator.feed(bytes_sent);
     }
     void expect_shows(const Screen& screen, const std::string& when) {

@@ -109,12 +109,14 @@ class Pane:
     """A tmux pane of the given size running a command, on a tmux server of its
     own that keeps erased lines out of the history, as most terminals do."""
 
+    # Read as the server starts, before the pane's command: set afterwards,
+    # a pane would start a row shorter, with the status line, and grow.
+    CONFIGURATION = HERE / "tmux.conf"
+
     def __init__(self, columns, rows, command, environment):
         self.socket = f"mazewalk-test-{uuid.uuid4().hex[:12]}"
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y",
+        self.tmux("-f", str(self.CONFIGURATION), "new-session", "-d", "-x", str(columns), "-y",
                   str(rows), shlex.join(command), env=environment)
-        self.tmux("set-option", "-g", "status", "off")
-        self.tmux("set-option", "-g", "scroll-on-clear", "off")
 
     def tmux(self, *arguments, env=None):
         return subprocess.run(["tmux", "-u", "-L", self.socket, *arguments], check=True,

@@ -26,14 +26,24 @@ class OutputTest(unittest.TestCase):
         self.assertNotIn(b"\x1b", result.stdout)
         self.assertEqual(result.stdout.decode("utf-8"), expected_text())
 
-    def test_interrupt_writes_nothing_into_a_pipe(self):
+    def test_interrupt_leaves_the_text_up_to_a_pause_in_a_pipe(self):
+        # As `mazewalk | tee walk.txt` and Ctrl-C: what the pipe holds is the
+        # text up to where a pause began, in program order, and nothing else,
+        # since the text goes out at every pause. The first read waits for
+        # the first pause, however slowly the program starts.
+        expected = expected_text().encode("utf-8")
+        pause_starts = {i + 1 for i, byte in enumerate(expected) if byte == ord("X")}
         process = subprocess.Popen([MAZEWALK], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        first = os.read(process.stdout.fileno(), 1 << 20)
         time.sleep(2)
         process.send_signal(signal.SIGINT)
-        output, _ = process.communicate(timeout=10)
+        rest, _ = process.communicate(timeout=10)
+        output = first + rest
         self.assertEqual(process.returncode, -signal.SIGINT)
-        self.assertNotIn(b"\x1b", output)
-        self.assertTrue(expected_text().encode("utf-8").startswith(output))
+        self.assertTrue(expected.startswith(output), output[-200:])
+        self.assertTrue(len(output) in pause_starts,
+                        f"{len(output)} bytes, cut where no pause began: {output[-40:]!r}")
+        self.assertGreater(len(rest), 0, "the pauses after the first sent nothing")
 
     def test_closed_output(self):
         result = subprocess.run(["sh", "-c", 'exec "$0" >&-', MAZEWALK],

@@ -68,6 +68,21 @@ class PtyTest(unittest.TestCase):
                 self.assert_golden_end(run, status)
                 self.assertGreaterEqual(run.end - run.start, PAUSES)
 
+    def test_continued_on_a_terminal_shorter_than_the_drawing(self):
+        # A SIGCONT alone, and a stop and continue, on 80 x 12: the repaint
+        # shows the window onto the bottom of the drawing, as before it, so
+        # the scrollback gets only the blank screen scrolled away at the
+        # start and the row that the verdict's newline pushes up.
+        ways = {"continue": [(4, lambda run: run.process.send_signal(signal.SIGCONT))],
+                "stop and continue": [(4, lambda run: run.process.send_signal(signal.SIGSTOP)),
+                                      (5, lambda run: run.process.send_signal(signal.SIGCONT))]}
+        runs = [PtyRun([MAZEWALK], 80, 12) for _ in ways]
+        for run, status, way in zip(runs, run_all(runs, list(ways.values())), ways):
+            with self.subTest(way=way):
+                shown = self.assert_golden_end(run, status, 80, 12)
+                _, top = bottom_of_picture(80, 12)
+                self.assertEqual(shown.scrollback, [""] * 12 + final_screen()[top - 1:top])
+
     def test_repaint_signals_keep_every_pause_whole(self):
         # SIGWINCH or SIGCONT every 100 ms through the last 8 s: each repaint
         # goes out, and the pauses still take their full time.

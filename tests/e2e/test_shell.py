@@ -95,15 +95,20 @@ class ShellTest(unittest.TestCase):
             self.assertEqual(shell.history()[-1], final_screen()[0])
 
     def test_ctrl_z_then_fg_repaints_the_whole_picture(self):
+        # Twice: the second stop must be handled as the first was.
         with Shell(80, 30) as shell:
             shell.type(PROGRAM)
-            time.sleep(4)
-            shell.keys("C-z")
-            rows, prompt_row = self.wait_for_prompt(shell, 148, 10)
-            stopped_row = self.only_row(rows, lambda row: "Stopped" in row)
-            self.assert_whole_picture_above(rows, stopped_row, walker=True)
-            time.sleep(1)
-            shell.type("fg")
+            for stop in range(2):
+                time.sleep(4)
+                shell.keys("C-z")
+                rows = shell.wait_for(
+                    lambda rows: len([row for row in rows if "Stopped" in row]) == 1 and
+                    prompt_rows(rows, 148), 10)
+                stopped_row = self.only_row(rows, lambda row: "Stopped" in row)
+                self.assert_whole_picture_above(rows, stopped_row, walker=True)
+                self.assertFalse([row for row in rows if "^Z" in row], "\n".join(rows))
+                time.sleep(1)
+                shell.type("fg")
             rows, prompt_row = self.wait_for_prompt(shell, 0)
             self.assertEqual(rows[:24], final_screen())
             self.assertEqual(prompt_row, 24)

@@ -107,7 +107,7 @@ class WindowsTest(unittest.TestCase):
                 with self.subTest(case=case):
                     self.assertEqual(shown.index(PROMPT.rstrip()), 23 - top, "\n".join(shown))
                     self.assertEqual(cursor, (len(PROMPT), 23 - top))
-                    self.assertTrue(shown[22 - top].startswith("총 이동 거리"))
+                    self.assertTrue(shown[22 - top].startswith("총 이동 거리"), "\n".join(shown))
 
     def test_file_gets_the_cp949_bytes_in_program_order(self):
         expected = subprocess.run(["iconv", "-f", "UTF-8", "-t", "CP949"],
