@@ -13,8 +13,10 @@ the runs, and each program's ratios to the last one named (the floor).
 
 A program is a command line. Standard library only. CPU time is the user and
 system time of the process started, from wait4 (for "wine x.exe", the Windows
-process itself); bytes are what it passed to write(), from /proc/PID/io,
-before the terminal's line discipline adds anything.
+process itself). Bytes are counted twice: as the terminal receives them, read
+on the pty's master side after the line discipline has turned each LF into
+CR LF (the headline figure, what crosses an ssh link or a serial line), and
+as the program passed them to write(), from /proc/PID/io.
 """
 import argparse
 import fcntl
@@ -59,6 +61,7 @@ def run_once(command, environment, start, results, index):
         os.execvpe(command[0], command, environment)
     os.close(slave)
 
+    received = 0
     walker_times = []  # when each chunk holding an "X" arrived
     verdict_time = None
     tail = b""
@@ -86,6 +89,7 @@ def run_once(command, environment, start, results, index):
         if not chunk:
             break
         now = time.monotonic()
+        received += len(chunk)
         walker_times.extend([now] * chunk.count(b"X"))
         if verdict_time is None and ("출구가".encode() in tail + chunk or
                                      "\xc3\xe2\xb1\xb8".encode("latin-1") in tail + chunk):
@@ -102,6 +106,7 @@ def run_once(command, environment, start, results, index):
         "status": os.waitstatus_to_exitcode(status),
         "wall": ended - started,
         "cpu": usage.ru_utime + usage.ru_stime,
+        "received": received,
         "bytes": written,
         "walkers": len(walker_times),
         "median": statistics.median(intervals) if intervals else None,
@@ -145,7 +150,8 @@ def main():
         print(f"run {run + 1}")
         for program, r in zip(arguments.programs, results):
             print(f"  {program}: exit {r['status']}, wall {r['wall']:.3f} s, "
-                  f"CPU {r['cpu'] * 1000:.0f} ms, {r['bytes']} bytes written, "
+                  f"CPU {r['cpu'] * 1000:.0f} ms, {r['received']} bytes received "
+                  f"({r['bytes']} written), "
                   f"X interval median {milliseconds(r['median'])} p99 {milliseconds(r['p99'])}, "
                   f"drift {milliseconds(r['drift'])}")
 
@@ -160,6 +166,7 @@ def main():
         print(f"    wall {wall:.3f} s ({wall / FLOOR:.5f} x the {FLOOR:.1f} s floor), "
               f"{wall_ratio:.4f} x the last")
         print(f"    CPU  {cpu * 1000:.0f} ms, {cpu_ratio:.3f} x the last")
+        print(f"    bytes received {statistics.median(r[i]['received'] for r in runs):.0f}")
         if runs[0][i]["bytes"] is not None:
             print(f"    bytes written {statistics.median(r[i]['bytes'] for r in runs):.0f}")
 

@@ -6,6 +6,8 @@
 //   CSI row ; column H   CUP  cursor to a position (CSI row H for column 1)
 //   CSI n A, CSI n B     CUU, CUD  cursor up, down n rows
 //   CSI n C, CSI n D     CUF, CUB  cursor right, left n columns
+//   ESC D, ESC M         IND, RI  cursor down, up one row, in the same column
+//                        (never from the bottom or top row, where they scroll)
 //   BS                   cursor left one column
 //   LF                   down one row: to column 0 of the next row where the
 //                        line discipline adds the CR; at the bottom row, the
@@ -100,9 +102,16 @@ void put_repeated(Bytes& bytes, char byte, int count) {
     }
 }
 
-// CUU or CUD, then CUF or CUB.
-void put_relative(Bytes& bytes, int from_x, int from_y, int x, int y) {
-    if (y != from_y) {
+// CUU or CUD (IND or RI, a byte shorter, for one row), then CUF or CUB.
+inline void put_relative(Bytes& bytes, int from_x, int from_y, int x, int y) {
+    if (y == from_y + 1 || y == from_y - 1) {
+        put(bytes,
+            y > from_y ? "\x1b"
+                         "D"
+                       : "\x1b"
+                         "M",
+            2);
+    } else if (y != from_y) {
         put_control(bytes, y < from_y ? from_y - y : y - from_y, y < from_y ? 'A' : 'B');
     }
     if (x != from_x) {
@@ -158,21 +167,10 @@ int column_after(const TerminalView& view, int x) {
     return x >= view.columns ? -1 : x;
 }
 
-// The bytes of a move as the terminal receives them: where the line
-// discipline turns "\n" into CR LF, a line feed is two.
-std::size_t received_length(const Bytes& move, const TerminalView& view) {
-    std::size_t length = move.length;
-    if (view.line_feed_returns) {
-        for (std::size_t i = 0; i < move.length; ++i) {
-            length += move.data[i] == '\n';
-        }
-    }
-    return length;
-}
-
 // Writes the shortest of these ways from (from_x, from_y) to (x, y): a CUP;
-// CUU or CUD, then CUF or CUB; the same with backspaces to the left; line
-// feeds, then CUF. From an unknown column (from_x < 0), only the CUP.
+// CUU or CUD (IND or RI for one row), then CUF or CUB; the same with
+// backspaces to the left; line feeds, then CUF. From an unknown column
+// (from_x < 0), only the CUP.
 void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int x, int y) {
     if (from_x == x && from_y == y) {
         return;
@@ -180,33 +178,33 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
     char data[2][MOVE_CAPACITY];
     Bytes best = bytes_over(data[0]);
     Bytes way = bytes_over(data[1]);
-    // Keeps the shorter of the two as best, and empties way for the next.
-    auto keep_shorter = [&best, &way, &view] {
-        if (received_length(way, view) < received_length(best, view)) {
+    put_position(best, x, y);
+    std::size_t best_cost = best.length;
+    // Keeps way as best if the terminal receives fewer bytes of it: where
+    // the line discipline turns "\n" into CR LF, each of its line feeds is
+    // two. Empties way for the next.
+    auto keep_shorter = [&](int line_feeds) {
+        std::size_t cost = way.length + (view.line_feed_returns ? line_feeds : 0);
+        if (cost < best_cost) {
             std::swap(best, way);
+            best_cost = cost;
         }
         way.length = 0;
     };
-    put_position(best, x, y);
     if (from_x >= 0) {
         put_relative(way, from_x, from_y, x, y);
-        keep_shorter();
-        if (y == from_y + 1 || y == from_y - 1) {
-            put(way, y > from_y ? "\x1b" "D" : "\x1b" "M", 2);
-            put_relative(way, from_x, y, x, y);
-            keep_shorter();
-        }
+        keep_shorter(0);
         if (x < from_x && from_x - x <= LONGEST_MOVE) {
             put_relative(way, x, from_y, x, y);
             put_repeated(way, '\b', from_x - x);
-            keep_shorter();
+            keep_shorter(0);
         }
-        // Never down to or past the bottom row, where a line feed scrolls.
+        // Down onto the bottom row at most: a line feed from there scrolls.
         bool line_feeds_go = view.line_feed_returns && y < view.rows;
         if (line_feeds_go && y > from_y && y - from_y <= LONGEST_MOVE) {
             put_repeated(way, '\n', y - from_y);
             put_relative(way, 0, y, x, y);
-            keep_shorter();
+            keep_shorter(y - from_y);
         }
     }
     put(out, best.data, best.length);
@@ -430,31 +428,32 @@ void scroll_up(TerminalView& view, Bytes& out, int lines) {
     }
 }
 
-// A cell as the terminal shows it, beyond the model's size too.
-char32_t shown_cell(const TerminalView& view, int x, int y) {
-    if (x < visible_columns(view) && y < visible_rows(view)) {
-        return view.cells[y][x];
-    }
-    return view.outside_unknown ? UNKNOWN_CELL : BLANK;
-}
-
 // Writes cells [first, last) of a row again as the terminal shows them,
 // widened to whole wide characters; nothing if any of them is unknown.
+// Beyond the model's size, the terminal is blank once a frame has erased it.
 void put_shown_cells(const TerminalView& view, int first, int last, int y, Bytes& out) {
-    if (first > 0 && shown_cell(view, first, y) == RIGHT_HALF) {
+    char32_t shown[SCREEN_COLUMNS + 2];
+    int model_columns = y < visible_rows(view) ? visible_columns(view) : 0;
+    char32_t outside = view.outside_unknown ? UNKNOWN_CELL : BLANK;
+    int from = first > 0 ? first - 1 : first;
+    int to = last < view.columns ? last + 1 : last;
+    for (int x = from; x < to; ++x) {
+        shown[x - from] = x < model_columns ? view.cells[y][x] : outside;
+    }
+    if (first > from && shown[first - from] == RIGHT_HALF) {
         --first;
     }
-    if (last < view.columns && shown_cell(view, last, y) == RIGHT_HALF) {
+    if (last < to && shown[last - from] == RIGHT_HALF) {
         ++last;
     }
     for (int x = first; x < last; ++x) {
-        if (shown_cell(view, x, y) == UNKNOWN_CELL) {
+        if (shown[x - from] == UNKNOWN_CELL) {
             return;
         }
     }
     put_position(out, first, y);
     for (int x = first; x < last; ++x) {
-        put_cell(out, shown_cell(view, x, y));
+        put_cell(out, shown[x - from]);
     }
 }
 
