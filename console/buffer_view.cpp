@@ -36,17 +36,20 @@ void write_cells(const Screen& screen, int model_row, int first, int last, int y
 }
 
 // Writes the model's window from view.top: every cell when the view is
-// stale, else what changed since the last update.
-void write_window(const Screen& screen, const BufferView& view, const BufferConsole& console) {
+// stale, else what changed since the version each row shows.
+void write_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
     int rows = smaller(view.rows, SCREEN_ROWS - view.top);
     for (int y = 0; y < rows; ++y) {
         int row = view.top + y;
+        const Screen::ChangeSpan& span = screen.change_spans[row];
         if (view.stale) {
             write_cells(screen, row, 0, SCREEN_COLUMNS, y, view.columns, console);
-        } else if (screen.row_versions[row] != screen.span_versions[row]) {
-            write_cells(screen, row, screen.span_first[row], screen.span_last[row], y, view.columns,
-                        console);
+        } else if (view.shown_versions[y] == span.since) {
+            write_cells(screen, row, span.first, span.last, y, view.columns, console);
+        } else if (view.shown_versions[y] != screen.row_versions[row]) {
+            write_cells(screen, row, 0, SCREEN_COLUMNS, y, view.columns, console);
         }
+        view.shown_versions[y] = screen.row_versions[row];
     }
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "console/screen.h"
 
@@ -32,12 +33,14 @@ struct BufferConsole {
 };
 
 // What the back end knows of the buffer: no copy of the picture, which is
-// the model's alone, but the size it had at the last look and the window.
+// the model's alone, but the size it had at the last look, the window, and
+// which version of each model row its rows show.
 struct BufferView {
     int columns;  // 0 before the first look
     int rows;
     int top;     // the model row on its top row, when it is smaller than the drawing
     bool stale;  // its picture is not the model's: paint every cell again
+    std::uint32_t shown_versions[SCREEN_ROWS];  // of the rows from top on
 };
 
 bool holds_drawing(const BufferView& view);
@@ -49,8 +52,7 @@ bool holds_drawing(const BufferView& view);
 void look_at_buffer(BufferView& view, int columns, int rows);
 
 // Brings the buffer up to date with the model at a pause, and the cursor
-// to where the model's is, within the buffer. The model's change spans must
-// cover what changed since the last update: restart them after each.
+// to where the model's is, within the buffer.
 void update_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
 
 // Where Ctrl-C leaves the cursor: at column 0 of the row under the lowest

@@ -85,9 +85,7 @@ long long monotonic_nanoseconds() {
 }
 using Clock = NanosecondClock<monotonic_nanoseconds>;
 
-// When the last pause was due to end; null before the first.
-Clock::time_point last_pause_end;
-const Clock::time_point* schedule = nullptr;
+PauseSchedule<Clock::time_point> schedule;
 
 // ---- Output -----------------------------------------------------------------
 
@@ -253,7 +251,7 @@ void initialise() {
     if (!terminal.is_terminal) {
         return;
     }
-    clear_screen(terminal.screen);
+    reset_screen(terminal.screen);
     TerminalSize size = read_terminal_size();
     start_view(terminal.view, size.columns, size.rows, size.line_feed_returns);
     install_handlers();
@@ -331,8 +329,5 @@ void pause_ms(std::int32_t milliseconds) {
     } else {
         flush_output(output);
     }
-    last_pause_end =
-        next_pause_end(schedule, Clock::now(), std::chrono::milliseconds(milliseconds));
-    schedule = &last_pause_end;
-    sleep_until(last_pause_end);
+    sleep_until(next_pause_end(schedule, Clock::now(), std::chrono::milliseconds(milliseconds)));
 }

@@ -72,18 +72,17 @@ using Clock = NanosecondClock<performance_counter_nanoseconds>;
 // How often a long pause looks at the buffer's size.
 constexpr std::chrono::milliseconds SIZE_LOOK_INTERVAL(100);
 
-// The pauses' schedule.
+// The pauses' clock and timer, and the schedule they keep to.
 struct {
     LARGE_INTEGER counter_frequency;
     HANDLE timer;  // null: no high-resolution timer, use Sleep
-    Clock::time_point last_end;
-    const Clock::time_point* previous_end;  // null before the first pause
-} schedule;
+} timing;
+PauseSchedule<Clock::time_point> schedule;
 
 long long performance_counter_nanoseconds() {
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
-    LONGLONG frequency = schedule.counter_frequency.QuadPart;
+    LONGLONG frequency = timing.counter_frequency.QuadPart;
     return counter.QuadPart / frequency * 1000000000 +
            counter.QuadPart % frequency * 1000000000 / frequency;
 }
@@ -175,10 +174,10 @@ void initialise() {
         return;
     }
     console.initialised = true;
-    clear_screen(console.screen);
-    QueryPerformanceFrequency(&schedule.counter_frequency);
-    schedule.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                            TIMER_ALL_ACCESS);
+    reset_screen(console.screen);
+    QueryPerformanceFrequency(&timing.counter_frequency);
+    timing.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                          TIMER_ALL_ACCESS);
     DWORD mode;
     console.is_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
     console.takes_korean_bytes = console.is_console && GetConsoleOutputCP() == KOREAN_CODE_PAGE;
@@ -266,9 +265,8 @@ void print_text(const char* format, ...) {
 void pause_ms(std::int32_t milliseconds) {
     initialise();
     update_console();
-    schedule.last_end = next_pause_end(schedule.previous_end, Clock::now(),
-                                       std::chrono::milliseconds(milliseconds));
-    schedule.previous_end = &schedule.last_end;
+    Clock::time_point end =
+        next_pause_end(schedule, Clock::now(), std::chrono::milliseconds(milliseconds));
     Clock::time_point next_look = Clock::now() + SIZE_LOOK_INTERVAL;
     for (;;) {
         Clock::time_point now = Clock::now();
@@ -276,20 +274,20 @@ void pause_ms(std::int32_t milliseconds) {
             update_console();
             next_look = now + SIZE_LOOK_INTERVAL;
         }
-        Clock::time_point wake = next_look < schedule.last_end ? next_look : schedule.last_end;
+        Clock::time_point wake = next_look < end ? next_look : end;
         auto rest = std::chrono::duration_cast<std::chrono::microseconds>(wake - now);
-        if (schedule.last_end <= now) {
+        if (end <= now) {
             return;
         }
         if (rest.count() <= 0) {
             continue;
         }
-        if (schedule.timer != nullptr) {
+        if (timing.timer != nullptr) {
             // Negative due times are relative, in units of 100 ns.
             LARGE_INTEGER due;
             due.QuadPart = -rest.count() * 10;
-            if (SetWaitableTimer(schedule.timer, &due, 0, nullptr, nullptr, FALSE)) {
-                WaitForSingleObject(schedule.timer, INFINITE);
+            if (SetWaitableTimer(timing.timer, &due, 0, nullptr, nullptr, FALSE)) {
+                WaitForSingleObject(timing.timer, INFINITE);
                 continue;
             }
         }

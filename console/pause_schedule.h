@@ -18,17 +18,27 @@ struct NanosecondClock {
     static time_point now() { return time_point(duration(read_nanoseconds())); }
 };
 
-// When a pause of the given length that starts now should end, given when the
-// previous pause was due to end (null before the first). Each pause ends
-// exactly one length after the previous one was due, so the time spent
-// drawing between pauses is absorbed instead of adding up. A run held up for
-// longer than a pause (stopped with Ctrl-Z, say) starts a new schedule from
-// now rather than racing to catch up.
+// The schedule that successive pauses keep to: each pause ends exactly one
+// length after the previous one was due to end, so the time spent drawing
+// between pauses is absorbed instead of adding up. A run held up for longer
+// than a pause (stopped with Ctrl-Z, say) starts a new schedule from now
+// rather than racing to catch up.
 template <typename TimePoint>
-TimePoint next_pause_end(const TimePoint* previous_end, TimePoint now,
+struct PauseSchedule {
+    bool started;        // false before the first pause
+    TimePoint last_end;  // when the last pause was due to end
+};
+
+// When a pause of the given length that starts now should end; the schedule
+// keeps it as the last end.
+template <typename TimePoint>
+TimePoint next_pause_end(PauseSchedule<TimePoint>& schedule, TimePoint now,
                          typename TimePoint::duration length) {
-    if (previous_end == nullptr || *previous_end + length < now) {
-        return now + length;
+    if (!schedule.started || schedule.last_end + length < now) {
+        schedule.last_end = now + length;
+    } else {
+        schedule.last_end += length;
     }
-    return *previous_end + length;
+    schedule.started = true;
+    return schedule.last_end;
 }

@@ -46,8 +46,9 @@ void put_character(Screen& screen, int x, int y, char32_t code_point, int width)
     // With the other halves of the wide characters that it blanked.
     int first = x > 0 ? x - 1 : 0;
     int last = x + width < SCREEN_COLUMNS ? x + width + 1 : SCREEN_COLUMNS;
-    screen.span_first[y] = first < screen.span_first[y] ? first : screen.span_first[y];
-    screen.span_last[y] = last > screen.span_last[y] ? last : screen.span_last[y];
+    Screen::ChangeSpan& span = screen.change_spans[y];
+    span.first = first < span.first ? first : span.first;
+    span.last = last > span.last ? last : span.last;
 }
 
 // The UTF-8 reader behind decode_utf8, inlined into write_text.
@@ -107,14 +108,27 @@ bool repeats_row_text(const Screen& screen, const char* text, std::size_t length
            last.length == length && std::memcmp(last.bytes, text, length) == 0;
 }
 
-void remember_row_text(Screen& screen, int x, int y, const char* text, std::size_t length) {
+void remember_row_text(Screen& screen, int x, int y, const char* text, std::size_t length,
+                       const TextEffects& effects) {
     Screen::RowText& last = screen.row_texts[y];
     last.version = screen.row_versions[y];
     last.x = x;
-    last.end_x = screen.cursor_x;
-    last.end_y = screen.cursor_y;
     last.length = length;
     std::memcpy(last.bytes, text, length);
+    last.effects = effects;
+}
+
+// Everything a text does beyond its cells, for a text written and for one
+// repeated from its record alike.
+void finish_text(Screen& screen, const TextEffects& effects) {
+    screen.cursor_x = effects.end_x;
+    screen.cursor_y = effects.end_y;
+    if (effects.newline_row > screen.newline_row) {
+        screen.newline_row = effects.newline_row;
+    }
+    if (effects.drawn_row > screen.lowest_drawn_row) {
+        screen.lowest_drawn_row = effects.drawn_row;
+    }
 }
 
 }  // namespace
@@ -161,7 +175,7 @@ std::size_t encode_utf8(char32_t code_point, char* out) {
     return 4;
 }
 
-void clear_screen(Screen& screen) {
+void reset_screen(Screen& screen) {
     for (auto& row : screen.cells) {
         for (char32_t& cell : row) {
             cell = BLANK;
@@ -183,9 +197,7 @@ void clear_screen(Screen& screen) {
 
 void restart_change_spans(Screen& screen) {
     for (int row = 0; row < SCREEN_ROWS; ++row) {
-        screen.span_versions[row] = screen.row_versions[row];
-        screen.span_first[row] = SCREEN_COLUMNS;
-        screen.span_last[row] = 0;
+        screen.change_spans[row] = {screen.row_versions[row], SCREEN_COLUMNS, 0};
     }
 }
 
@@ -205,9 +217,7 @@ int window_top(const Screen& screen, int rows) {
 // of those has a short way of its own.
 void write_text(Screen& screen, const char* text, std::size_t length) {
     if (repeats_row_text(screen, text, length)) {
-        const Screen::RowText& last = screen.row_texts[screen.cursor_y];
-        screen.cursor_x = last.end_x;
-        screen.cursor_y = last.end_y;
+        finish_text(screen, screen.row_texts[screen.cursor_y].effects);
         return;
     }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -218,6 +228,7 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
     int y = start_y;
     char32_t* row = y >= 0 && y < SCREEN_ROWS ? screen.cells[y] : nullptr;
     int drawn_row = -1;
+    int newline_row = -1;
     for (std::size_t i = 0; i < length;) {
         if (row != nullptr && x >= 0 && x < SCREEN_COLUMNS && is_printable_ascii(bytes[i])) {
             drawn_row = y;
@@ -236,9 +247,7 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
             x = 0;
             y += 1;
             row = y >= 0 && y < SCREEN_ROWS ? screen.cells[y] : nullptr;
-            if (y > screen.newline_row) {
-                screen.newline_row = y;
-            }
+            newline_row = y;
             continue;
         }
         if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
@@ -255,15 +264,12 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
         }
         x += width;
     }
-    screen.cursor_x = x;
-    screen.cursor_y = y;
-    if (drawn_row > screen.lowest_drawn_row) {
-        screen.lowest_drawn_row = drawn_row;
-    }
+    TextEffects effects = {x, y, newline_row, drawn_row};
+    finish_text(screen, effects);
     // A text within its row, or ending the row with its "\n", all on the grid.
     bool within_row = y == start_y || (y == start_y + 1 && text[length - 1] == '\n');
     if (within_row && start_y >= 0 && start_y < SCREEN_ROWS &&
         screen.characters_off_screen == off_screen && length <= REMEMBERED_TEXT_BYTES) {
-        remember_row_text(screen, start_x, start_y, text, length);
+        remember_row_text(screen, start_x, start_y, text, length, effects);
     }
 }

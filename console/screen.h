@@ -20,7 +20,16 @@ constexpr char32_t RIGHT_HALF = 0;
 // Only in a copy of what a terminal shows: a cell whose content is not known.
 constexpr char32_t UNKNOWN_CELL = 0xFFFFFFFF;
 
+// What writing a text did beyond its cells, applied in one place
+// (finish_text in screen.cpp) whether the text was written or repeated.
+struct TextEffects {
+    int end_x, end_y;  // where it left the cursor
+    int newline_row;   // the lowest row its "\n" took the cursor to, or -1
+    int drawn_row;     // the lowest row it drew on, or -1
+};
+
 struct Screen {
+    // ---- The picture ----------------------------------------------------------
     char32_t cells[SCREEN_ROWS][SCREEN_COLUMNS];
     int cursor_x;
     int cursor_y;
@@ -32,23 +41,33 @@ struct Screen {
     // Characters that fell outside the grid: past its right edge or bottom
     // row, or at a negative position. A well-behaved drawing has none.
     int characters_off_screen;
-    // Goes up whenever a cell of the row changes, and only then; never 0.
+
+    // ---- Speed only -----------------------------------------------------------
+    // What follows only makes drawing faster and never changes what is
+    // drawn: a back end that ignores all of it, or never restarts the spans,
+    // sends the same picture, only with more work.
+
+    // Goes up whenever a cell of the row changes, and only then; never 0. A
+    // view that remembers the version it shows knows an unchanged row at once.
     std::uint32_t row_versions[SCREEN_ROWS];
-    // Every cell of a row changed since its version was span_versions[row]
-    // lies in columns [span_first[row], span_last[row]), so a terminal that
-    // shows that version need look no further for what changed.
-    std::uint32_t span_versions[SCREEN_ROWS];
-    int span_first[SCREEN_ROWS];
-    int span_last[SCREEN_ROWS];
+    // Every cell of a row changed since the row's version was `since` lies in
+    // columns [first, last), so a view that shows that version need look no
+    // further for what changed. Any other view looks at the whole row.
+    struct ChangeSpan {
+        std::uint32_t since;
+        int first;
+        int last;
+    } change_spans[SCREEN_ROWS];
     // The last text written from a cursor on each row, within the row (and
-    // maybe its final "\n"), while the row is as that text left it. The same
-    // text written there again changes nothing, and only moves the cursor.
+    // maybe its final "\n"), while the row is as that text left it, with
+    // what writing it did. The same text written there again does the same
+    // from the record, without looking at a cell.
     struct RowText {
         std::uint32_t version;  // the row's version after it, or 0 for none
         int x;                  // where it was written from
-        int end_x, end_y;       // where it left the cursor
         std::size_t length;
         char bytes[REMEMBERED_TEXT_BYTES];
+        TextEffects effects;
     } row_texts[SCREEN_ROWS];
 };
 
@@ -64,8 +83,9 @@ std::size_t decode_utf8(const char* text, std::size_t length, char32_t* code_poi
 // Writes the UTF-8 of code_point to out (room for 4 bytes); returns its length.
 std::size_t encode_utf8(char32_t code_point, char* out);
 
-// All blank, cursor at (0, 0), nothing drawn.
-void clear_screen(Screen& screen);
+// Starts the model anew: all blank, cursor at (0, 0), nothing drawn. A
+// console it stands for is not touched.
+void reset_screen(Screen& screen);
 
 void move_cursor(Screen& screen, int x, int y);
 
@@ -75,8 +95,8 @@ void move_cursor(Screen& screen, int x, int y);
 // scrolls for a newline at its bottom row. Every back end keeps to it.
 int window_top(const Screen& screen, int rows);
 
-// Starts every row's span of changes anew, from its current version: once
-// a terminal shows them all.
+// Starts every row's span of changes anew, from its current version: best
+// once a terminal shows them all, so that the next frame looks at little.
 void restart_change_spans(Screen& screen);
 
 // Writes text from the cursor onward, as a terminal does: "\n" takes the

@@ -19,8 +19,8 @@
 // Nothing else: no colour, no mode, no query, so nothing is ever read back.
 //
 // A frame goes through the changed rows from the top, and writes each as
-// runs of changed cells. A hop between runs takes the shortest of a few
-// moves, each measured by writing it. The run that leaves the cursor where
+// runs of changed cells. A hop between runs takes the shortest of four
+// ways (put_move), each measured by writing it. The run that leaves the cursor where
 // the model has it goes last, so that the frame ends without a move.
 #include "console/terminal_view.h"
 
@@ -245,9 +245,10 @@ bool find_changes(const Screen& screen, const TerminalView& view, int row, RowCh
     changes.wanted = wanted;
     int first = 0;
     int last = columns;
-    if (view.shown_versions[row] == screen.span_versions[model_row]) {
-        first = screen.span_first[model_row];
-        last = screen.span_last[model_row] < columns ? screen.span_last[model_row] : columns;
+    const Screen::ChangeSpan& span = screen.change_spans[model_row];
+    if (view.shown_versions[row] == span.since) {
+        first = span.first;
+        last = span.last < columns ? span.last : columns;
     }
     while (first < last && wanted[first] == shown[first]) {
         ++first;
@@ -278,11 +279,12 @@ bool find_changes(const Screen& screen, const TerminalView& view, int row, RowCh
 // Where an erase to the end of the row replaces the changes from there on:
 // at the first change past the row's last character, when the blanks to
 // write from there are more than the erase's bytes, or whenever what lies
-// right of the model is not known. Returns the column, or -1 for no erase.
-int erase_column(const RowChanges& changes, int columns, bool erase_right) {
+// outside the model, right of it, must be erased. Returns the column, or -1
+// for no erase.
+int erase_column(const RowChanges& changes, int columns, bool erase_outside) {
     // Most often the last change is a character: then no change is a blank
     // past the row's last character.
-    if (!erase_right && changes.wanted[changes.last - 1] != BLANK) {
+    if (!erase_outside && changes.wanted[changes.last - 1] != BLANK) {
         return -1;
     }
     int end = columns;
@@ -294,14 +296,14 @@ int erase_column(const RowChanges& changes, int columns, bool erase_right) {
         ++first_blank;
     }
     if (first_blank >= changes.last) {
-        return erase_right ? columns : -1;
+        return erase_outside ? columns : -1;
     }
     int last_blank = changes.last - 1;
     while (!changes.changed[last_blank]) {
         --last_blank;
     }
     bool pays = last_blank - first_blank + 1 > ERASE_LINE_LENGTH;
-    return erase_right || pays ? first_blank : -1;
+    return erase_outside || pays ? first_blank : -1;
 }
 
 // ---- Runs -------------------------------------------------------------------
@@ -353,12 +355,14 @@ void add_run(Frame& frame, const Run& run) {
     }
 }
 
-void add_row(Frame& frame, int row, bool erase_right) {
+// The runs of a row, and with erase_outside, the erase of what lies right of
+// the model on it.
+void add_row(Frame& frame, int row, bool erase_outside) {
     RowChanges changes;
-    if (!find_changes(frame.screen, frame.view, row, changes) && !erase_right) {
+    if (!find_changes(frame.screen, frame.view, row, changes) && !erase_outside) {
         return;
     }
-    int erase_from = erase_column(changes, visible_columns(frame.view), erase_right);
+    int erase_from = erase_column(changes, visible_columns(frame.view), erase_outside);
     // Only [first, last) of changed[] is set; an erase may start past it.
     int end = erase_from >= 0 && erase_from < changes.last ? erase_from : changes.last;
     for (int x = changes.first; x < end;) {
@@ -378,21 +382,22 @@ void add_row(Frame& frame, int row, bool erase_right) {
 }
 
 // Brings the view's window up to date, ending with the cursor at (end_x,
-// end_y). With clear_outside, also erases what may lie beyond the model.
+// end_y). With erase_outside, also erases what lies outside the model,
+// right of it and below it, unless the view knows it to be blank.
 void present_window(const Screen& screen, TerminalView& view, Bytes& out, int end_x, int end_y,
-                    bool clear_outside) {
+                    bool erase_outside) {
     Frame frame = {screen, view, out, end_x, end_y, {}, false};
-    bool unknown_outside = clear_outside && view.outside_unknown;
-    bool erase_right = unknown_outside && view.columns > SCREEN_COLUMNS;
+    erase_outside = erase_outside && view.outside_unknown;
+    bool erase_outside_right = erase_outside && view.columns > SCREEN_COLUMNS;
     int rows = visible_rows(view);
     const std::uint32_t* versions = screen.row_versions + view.top;
     for (int row = 0; row < rows; ++row) {
         // Most rows of most frames are as the terminal shows them already.
-        if (view.shown_versions[row] != versions[row] || erase_right) {
-            add_row(frame, row, erase_right);
+        if (view.shown_versions[row] != versions[row] || erase_outside_right) {
+            add_row(frame, row, erase_outside_right);
         }
     }
-    if (unknown_outside && view.rows > rows) {
+    if (erase_outside && view.rows > rows) {
         move_cursor_to(view, out, 0, rows);
         put(out, "\x1b[J", 3);
     }

@@ -28,7 +28,7 @@ struct TerminalView {
     // The terminal's cursor; cursor_x is -1 when it is not known.
     int cursor_x;
     int cursor_y;
-    // The cells beyond the model's size, right of it and below it, may hold
+    // The cells outside the model, right of it and below it, may hold
     // something; otherwise they are blank.
     bool outside_unknown;
     // For each row, the version of the model row that it shows as it is, or

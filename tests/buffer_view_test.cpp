@@ -111,7 +111,7 @@ std::string trimmed(std::string line) {
 const Screen& golden_screen() {
     static Screen screen = [] {
         Screen golden;
-        clear_screen(golden);
+        reset_screen(golden);
         for (const std::string& line : read_golden("final_screen.txt")) {
             write_text(golden, line.data(), line.size());
             write_text(golden, "\n", 1);

@@ -28,20 +28,16 @@ TEST(PauseSchedule, KeepsToTheScheduleAndStartsAnewAfterAStall) {
         {"held up by more than a pause: start from now", 5000, 5050},
         {"and keep the new schedule", 5051, 5100},
     };
-    Clock::time_point previous;
-    bool started = false;
+    PauseSchedule<Clock::time_point> schedule = {};
     for (const Case& c : cases) {
-        Clock::time_point end =
-            next_pause_end(started ? &previous : nullptr, at(c.now), milliseconds(50));
-        EXPECT_EQ(end, at(c.ends)) << c.what;
-        previous = end;
-        started = true;
+        EXPECT_EQ(next_pause_end(schedule, at(c.now), milliseconds(50)), at(c.ends)) << c.what;
+        EXPECT_EQ(schedule.last_end, at(c.ends)) << c.what;
     }
 }
 
 TEST(PauseSchedule, APauseOfItsOwnLengthFollowsTheOneBefore) {
-    Clock::time_point previous = at(37100);
-    EXPECT_EQ(next_pause_end(&previous, at(37101), milliseconds(2000)), at(39100));
+    PauseSchedule<Clock::time_point> schedule = {true, at(37100)};
+    EXPECT_EQ(next_pause_end(schedule, at(37101), milliseconds(2000)), at(39100));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(WriteText, BehavesAsATerminalDoes) {
     };
     for (const Case& c : cases) {
         Screen screen;
-        clear_screen(screen);
+        reset_screen(screen);
         write(screen, 0, 0, "ab가cd");
         write(screen, c.x, c.y, c.text);
         EXPECT_EQ(row_text(screen, c.y), c.row) << c.name;
@@ -97,7 +97,7 @@ TEST(WriteText, BehavesAsATerminalDoes) {
 
 TEST(WriteText, NewlinesAndTheLowestRowAreKept) {
     Screen screen;
-    clear_screen(screen);
+    reset_screen(screen);
     EXPECT_EQ(screen.newline_row, -1);
     EXPECT_EQ(screen.lowest_drawn_row, -1);
     write(screen, 5, 20, "첫 줄\n둘째\n");
@@ -158,7 +158,7 @@ TEST(WriteText, TheSameTextAgainLeavesWhatItWrote) {
     };
     for (const Case& c : cases) {
         Screen screen;
-        clear_screen(screen);
+        reset_screen(screen);
         for (const Write& each : c.writes) {
             write(screen, each.x, each.y, each.text);
         }
@@ -187,7 +187,7 @@ TEST(WriteText, CountsWhatFallsOffTheGrid) {
     };
     for (const Case& c : cases) {
         Screen screen;
-        clear_screen(screen);
+        reset_screen(screen);
         write(screen, c.x, c.y, c.text);
         EXPECT_EQ(screen.characters_off_screen, c.off) << c.x << "," << c.y << " " << c.text;
     }

@@ -92,7 +92,7 @@ TEST(Present, RandomBeforeAndAfterPictures) {
     for (const Size& size : sizes) {
         for (int pair = 0; pair < 60; ++pair) {
             Screen before;
-            clear_screen(before);
+            reset_screen(before);
             scribble(before, random, pair % 7 * 10 + 1, SCREEN_ROWS);
             Screen after;
             std::string when = std::to_string(size.columns) + "x" + std::to_string(size.rows) +
@@ -122,7 +122,7 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
     std::mt19937 random(7);
     for (const Size& size : sizes) {
         Screen model;
-        clear_screen(model);
+        reset_screen(model);
         scribble(model, random, 30, SCREEN_ROWS);
         Terminal terminal(size.columns, size.rows);
         terminal.send(scroll_away, model);
@@ -178,8 +178,9 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
     if (scrolled > 0) {
         EXPECT_EQ(terminal.emulator.scrollback().back(), read_golden("final_screen.txt")[0]);
     }
-    // The whole run, the scroll at the start included.
-    EXPECT_LE(terminal.bytes, 24000u);
+    // The whole run, the scroll at the start included, against the budget
+    // of bench/README.md.
+    EXPECT_LE(terminal.bytes, 23400u);
     RecordProperty("bytes", static_cast<int>(terminal.bytes));
 }
 
@@ -189,6 +190,39 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
                              return std::to_string(info.param.columns) + "x" +
                                     std::to_string(info.param.rows);
                          });
+
+// The spans of changes only make a frame cheaper to find: a view of a
+// model whose spans no view can use (as if never restarted) gets the same
+// bytes, frame for frame, through the whole run.
+TEST(Present, ChangeSpansChangeNothingThatIsSent) {
+    expect_first_walk_in_process();
+    TerminalView with_spans;
+    TerminalView without_spans;
+    start_view(with_spans, 80, 30, true);
+    start_view(without_spans, 80, 30, true);
+    static Screen without;
+    int frames = 0;
+    virtual_console::keep_screens(false);
+    virtual_console::on_pause([&](std::int32_t) {
+        const Screen& model = virtual_console::model();
+        without = model;
+        for (Screen::ChangeSpan& span : without.change_spans) {
+            span = {0xFFFFFFFF, 0, 0};  // a version no row reaches in a run
+        }
+        auto both = [&](void (*action)(const Screen&, TerminalView&, Bytes&)) {
+            std::string sent_with = bytes_of(action, model, with_spans);
+            ASSERT_EQ(bytes_of(action, without, without_spans), sent_with) << "frame " << frames;
+        };
+        if (frames++ == 0) {
+            both(scroll_away);
+        }
+        both(present);
+    });
+    Grid grid;
+    fill_builtin_grid(grid);
+    run_maze(grid.cells());
+    EXPECT_EQ(frames, 743);
+}
 
 // A signal handler writes the exit sequence as it is: after the terminal
 // has echoed "^C" at the cursor, the picture is whole again and the cursor
@@ -223,7 +257,7 @@ TEST(ExitSequence, UndoesTheEchoAndLeavesTheCursorUnderTheDrawing) {
     };
     for (const Case& c : cases) {
         Screen model;
-        clear_screen(model);
+        reset_screen(model);
         for (int y = 0; y < 20; ++y) {
             move_cursor(model, 0, y);
             std::string maze_row(70, y % 2 ? '.' : '#');

@@ -301,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int columns = input.number(1, 120);
     int rows = input.number(1, 40);
     run.line_feed_returns = input.byte() % 2 == 0;
-    clear_screen(run.screen);
+    reset_screen(run.screen);
     start_view(run.view, columns, rows, run.line_feed_returns);
     run.framed = false;
     run.lowest_drawn_row = -1;

@@ -10,7 +10,7 @@ namespace {
 
 Screen the_model = [] {
     Screen blank;
-    clear_screen(blank);
+    reset_screen(blank);
     return blank;
 }();
 std::string all_text;
