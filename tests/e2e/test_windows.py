@@ -87,6 +87,11 @@ class WindowsTest(unittest.TestCase):
         # Only the console control handler moves the cursor there: without it
         # the next line would start beside the walker, inside the maze. On a
         # buffer smaller than the drawing, the panel is on its bottom rows.
+        # Wine leaves ISIG to the tty, which on Ctrl-C discards the output
+        # still queued to the terminal (no NOFLSH): on a loaded machine that
+        # can be Wine's last updates of the panel, so what is checked is what
+        # comes after the interrupt, the cursor and the prompt, and the
+        # panel's first line, drawn long before.
         cases = [(80, 30), (80, 15)]
 
         def interrupt(case):
@@ -107,7 +112,7 @@ class WindowsTest(unittest.TestCase):
                 with self.subTest(case=case):
                     self.assertEqual(shown.index(PROMPT.rstrip()), 23 - top, "\n".join(shown))
                     self.assertEqual(cursor, (len(PROMPT), 23 - top))
-                    self.assertTrue(shown[22 - top].startswith("총 이동 거리"), "\n".join(shown))
+                    self.assertTrue(shown[20 - top].startswith("방향전환 횟수"), "\n".join(shown))
 
     def test_file_gets_the_cp949_bytes_in_program_order(self):
         expected = subprocess.run(["iconv", "-f", "UTF-8", "-t", "CP949"],
