@@ -20,8 +20,10 @@
 //
 // A frame goes through the changed rows from the top, and writes each as
 // runs of changed cells. A hop between runs takes the shortest of four
-// ways (put_move), each measured by writing it. The run that leaves the cursor where
-// the model has it goes last, so that the frame ends without a move.
+// ways (put_move), each measured by writing it. The run that leaves the
+// cursor where the model has it goes last, so that the frame ends without a
+// move. Between frames the cursor never waits in the last column (see
+// last_resting_column).
 #include "console/terminal_view.h"
 
 #include <cstring>
@@ -105,12 +107,7 @@ void put_repeated(Bytes& bytes, char byte, int count) {
 // CUU or CUD (IND or RI, a byte shorter, for one row), then CUF or CUB.
 inline void put_relative(Bytes& bytes, int from_x, int from_y, int x, int y) {
     if (y == from_y + 1 || y == from_y - 1) {
-        put(bytes,
-            y > from_y ? "\x1b"
-                         "D"
-                       : "\x1b"
-                         "M",
-            2);
+        put(bytes, y > from_y ? "\033D" : "\033M", 2);
     } else if (y != from_y) {
         put_control(bytes, y < from_y ? from_y - y : y - from_y, y < from_y ? 'A' : 'B');
     }
