@@ -85,6 +85,7 @@ long long monotonic_nanoseconds() {
 }
 using Clock = NanosecondClock<monotonic_nanoseconds>;
 
+// The schedule the pauses keep to.
 PauseSchedule<Clock::time_point> schedule;
 
 // ---- Output -----------------------------------------------------------------
