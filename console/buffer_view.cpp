@@ -42,11 +42,9 @@ void write_window(const Screen& screen, BufferView& view, const BufferConsole& c
     for (int y = 0; y < rows; ++y) {
         int row = view.top + y;
         const Screen::ChangeSpan& span = screen.change_spans[row];
-        if (view.stale) {
-            write_cells(screen, row, 0, SCREEN_COLUMNS, y, view.columns, console);
-        } else if (view.shown_versions[y] == span.since) {
+        if (!view.stale && view.shown_versions[y] == span.since) {
             write_cells(screen, row, span.first, span.last, y, view.columns, console);
-        } else if (view.shown_versions[y] != screen.row_versions[row]) {
+        } else if (view.stale || view.shown_versions[y] != screen.row_versions[row]) {
             write_cells(screen, row, 0, SCREEN_COLUMNS, y, view.columns, console);
         }
         view.shown_versions[y] = screen.row_versions[row];

@@ -265,20 +265,21 @@ void print_text(const char* format, ...) {
 void pause_ms(std::int32_t milliseconds) {
     initialise();
     update_console();
+    Clock::time_point start = Clock::now();
     Clock::time_point end =
-        next_pause_end(schedule, Clock::now(), std::chrono::milliseconds(milliseconds));
-    Clock::time_point next_look = Clock::now() + SIZE_LOOK_INTERVAL;
+        next_pause_end(schedule, start, std::chrono::milliseconds(milliseconds));
+    Clock::time_point next_look = start + SIZE_LOOK_INTERVAL;
     for (;;) {
         Clock::time_point now = Clock::now();
         if (now >= next_look) {
             update_console();
             next_look = now + SIZE_LOOK_INTERVAL;
         }
-        Clock::time_point wake = next_look < end ? next_look : end;
-        auto rest = std::chrono::duration_cast<std::chrono::microseconds>(wake - now);
         if (end <= now) {
             return;
         }
+        Clock::time_point wake = next_look < end ? next_look : end;
+        auto rest = std::chrono::duration_cast<std::chrono::microseconds>(wake - now);
         if (rest.count() <= 0) {
             continue;
         }
