@@ -2,34 +2,35 @@
 // calls that bring it up to date. Free of kernel32: the Windows back end
 // hands in its console, the tests a double of it.
 //
-// A buffer that holds the drawing (BUFFER_COLUMNS by BUFFER_ROWS or more)
+// A buffer that holds the drawing (HOLDING_COLUMNS by HOLDING_ROWS or more)
 // gets the program's text where the program puts it, as it comes; nothing
-// here writes to it, except to paint it again when its size has changed.
+// here writes to it, except to paint the drawing again when the buffer's
+// size has changed. It is never cleared.
 // A smaller one (a Windows Terminal pane, an editor's terminal panel) shows
-// a window onto the model as a VT terminal does: the rows from window_top,
-// cut at its right edge, written only at the pauses, and scrolled up by
-// newlines at its bottom row when the window moves down.
+// a window onto the model (window.h) as a VT terminal does: the rows from
+// window_top, cut at its right edge, blank outside the model, written only
+// at the pauses, and scrolled up by newlines at its bottom row when the
+// window moves down.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "console/screen.h"
+#include "console/window.h"
 
-// The smallest buffer that holds the drawing at its absolute positions: the
-// maze and the panel, and the verdict's row, whose newline scrolls it by a row.
-constexpr int BUFFER_COLUMNS = 80;
-constexpr int BUFFER_ROWS = 24;
-
-// The console as the back end reaches it.
+// The console as the back end reaches it. None of these calls moves the
+// cursor, wraps or scrolls, but the last two, which exist to.
 struct BufferConsole {
-    // Writes whole characters (UTF-8, all within the row) from a cell on,
-    // without moving the cursor, wrapping or scrolling.
+    // Writes whole characters (UTF-8, all within the row) from a cell on.
     void (*write_at)(int x, int y, const char* text, std::size_t length);
-    void (*set_cursor_position)(int x, int y);
-    // Scrolls the buffer up by lines, its top rows into the scrollback, as
+    // Blanks count cells of row y from column x on, all within the row.
+    void (*blank_at)(int x, int y, int count);
+    // Puts the cursor at a position within the buffer.
+    void (*put_cursor)(int x, int y);
+    // Scrolls the buffer up by lines, its top rows into the history, as
     // newlines at its bottom row do.
-    void (*scroll_up)(int lines);
+    void (*scroll_into_history)(int lines);
 };
 
 // What the back end knows of the buffer: no copy of the picture, which is
@@ -38,8 +39,10 @@ struct BufferConsole {
 struct BufferView {
     int columns;  // 0 before the first look
     int rows;
-    int top;     // the model row on its top row, when it is smaller than the drawing
-    bool stale;  // its picture is not the model's: paint every cell again
+    int top;  // the model row on its top row, when it is smaller than the drawing
+    // What it shows is not known: the next present paints every cell, and
+    // blanks what lies outside the model.
+    bool contents_unknown;
     std::uint32_t shown_versions[SCREEN_ROWS];  // of the rows from top on
 };
 
@@ -48,13 +51,13 @@ bool holds_drawing(const BufferView& view);
 // Takes the buffer's size at a look. The first look finds the buffer as
 // the program found it: one that holds the drawing needs no painting, since
 // the program writes the drawing itself; a smaller one is painted whole at
-// the first update. A later change of size paints it whole, either way.
+// the first present. A later change of size paints it whole, either way.
 void look_at_buffer(BufferView& view, int columns, int rows);
 
 // Brings the buffer up to date with the model at a pause, and the cursor
 // to where the model's is, within the buffer.
-void update_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
+void present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
 
-// Where Ctrl-C leaves the cursor: at column 0 of the row under the lowest
-// row drawn, or on the buffer's bottom row if that is below it.
-int row_under_drawing(const Screen& screen, const BufferView& view);
+// The buffer row where Ctrl-C leaves the cursor, at column 0: the row under
+// the lowest row drawn, or the buffer's bottom row if that is below it.
+int buffer_row_under_drawing(const Screen& screen, const BufferView& view);

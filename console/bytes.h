@@ -53,6 +53,3 @@ inline char* room_for(Bytes& bytes, std::size_t count) {
     }
     return bytes.data + bytes.length;
 }
-
-// A screen cell in UTF-8: nothing for the right half of a wide character.
-void put_cell(Bytes& bytes, char32_t cell);

@@ -40,14 +40,16 @@
 #include "console/screen.h"
 #include "console/terminal_view.h"
 #include "console/text_format.h"
+#include "console/window.h"
 
 namespace {
 
 constexpr int OUTPUT_FD = STDOUT_FILENO;
 
-// A terminal that cannot tell its size is taken to be this big.
-constexpr int DEFAULT_COLUMNS = 80;
-constexpr int DEFAULT_ROWS = 25;
+// A terminal that cannot tell its size is taken to hold the drawing, and a
+// row under it for the cursor, so that no newline of the program scrolls it.
+constexpr int DEFAULT_COLUMNS = HOLDING_COLUMNS;
+constexpr int DEFAULT_ROWS = HOLDING_ROWS + 1;
 
 // ---- State ------------------------------------------------------------------
 
@@ -308,10 +310,9 @@ void set_cursor(std::int32_t x, std::int32_t y) {
     }
 }
 
-// The program's texts are a line at most; longer text is cut short.
 void print_text(const char* format, ...) {
     initialise();
-    char text[1024];
+    char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
     std::size_t length = format_text(text, sizeof text, format, arguments);

@@ -17,6 +17,7 @@
 //   WriteConsoleOutputCharacterW / A  on a buffer smaller than the drawing:
 //                                     cells written in place, which neither
 //                                     moves the cursor nor wraps nor scrolls
+//   FillConsoleOutputCharacterW       the same, for blanks outside the model
 //   CreateWaitableTimerExW            a high-resolution timer for the pauses
 //   SetWaitableTimer, WaitForSingleObject
 //                                     a pause; Sleep where there is no such timer
@@ -31,9 +32,9 @@
 // console when it is made, and into the screen model as well, which tells
 // the Ctrl-C handler how far down the drawing reaches. On a smaller one,
 // they go into the model alone, and each pause shows the model's window on
-// the buffer (buffer_view.h). The console's code page is never changed, and
-// the console is never cleared; on a small buffer, the verdict's newline
-// scrolls it by a row, as it would any terminal.
+// the buffer (buffer_view.h) and blanks what lies outside it. The console's code page is never
+// changed, and the console is never cleared; on a small buffer, the verdict's newline scrolls it by
+// a row, as it would any terminal.
 #include <windows.h>
 
 #include <chrono>
@@ -89,33 +90,38 @@ long long performance_counter_nanoseconds() {
 
 // ---- Console ----------------------------------------------------------------
 
-void set_cursor_position(int x, int y) {
+void put_cursor(int x, int y) {
     COORD position;
     position.X = static_cast<SHORT>(x & 0xFFFF);
     position.Y = static_cast<SHORT>(y & 0xFFFF);
     SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position);
 }
 
-// The program's texts are a line at most, so fixed buffers are plenty;
-// longer text is cut short. Returns the length, 0 on failure.
-int utf16_of(const char* utf8, int length, wchar_t (&utf16)[1024]) {
-    int utf16_length = MultiByteToWideChar(CP_UTF8, 0, utf8, length, utf16, 1024);
+// A text of TEXT_CAPACITY bytes of UTF-8 is at most as many UTF-16 units,
+// and at most two CP949 bytes for each of those.
+using Utf16Text = wchar_t[TEXT_CAPACITY];
+using KoreanText = char[2 * TEXT_CAPACITY];
+
+// Returns the length, 0 on failure.
+int utf16_of(const char* utf8, int length, Utf16Text& utf16) {
+    int utf16_length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8, length, utf16, static_cast<int>(TEXT_CAPACITY));
     return utf16_length > 0 ? utf16_length : 0;
 }
 
-int korean_bytes_of(const wchar_t* utf16, int length, char (&korean)[2048]) {
+int korean_bytes_of(const wchar_t* utf16, int length, KoreanText& korean) {
     int korean_length = WideCharToMultiByte(KOREAN_CODE_PAGE, 0, utf16, length, korean,
                                             static_cast<int>(sizeof korean), nullptr, nullptr);
     return korean_length > 0 ? korean_length : 0;
 }
 
 void write_at(int x, int y, const char* text, std::size_t length) {
-    wchar_t utf16[1024];
+    Utf16Text utf16;
     int utf16_length = utf16_of(text, static_cast<int>(length), utf16);
     COORD position = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
     DWORD written = 0;
     if (console.takes_korean_bytes) {
-        char korean[2048];
+        KoreanText korean;
         int korean_length = korean_bytes_of(utf16, utf16_length, korean);
         WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), korean,
                                      static_cast<DWORD>(korean_length), position, &written);
@@ -125,15 +131,22 @@ void write_at(int x, int y, const char* text, std::size_t length) {
     }
 }
 
-void scroll_up(int lines) {
-    set_cursor_position(0, console.buffer.rows - 1);
+void blank_at(int x, int y, int count) {
+    COORD position = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), L' ', static_cast<DWORD>(count),
+                                position, &written);
+}
+
+void scroll_into_history(int lines) {
+    put_cursor(0, console.buffer.rows - 1);
     for (int i = 0; i < lines; ++i) {
         DWORD written = 0;
         WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &written, nullptr);
     }
 }
 
-constexpr BufferConsole BUFFER_CONSOLE = {write_at, set_cursor_position, scroll_up};
+constexpr BufferConsole BUFFER_CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history};
 
 // Whether text and cursor moves go out as they come: to a file or a pipe,
 // and to a buffer that holds the drawing. A smaller one is updated at pauses.
@@ -142,7 +155,7 @@ bool writes_as_it_comes() {
 }
 
 // Looks at the buffer's size and brings it up to date with the model.
-void update_console() {
+void present_frame() {
     if (!console.is_console) {
         return;
     }
@@ -151,7 +164,7 @@ void update_console() {
     if (!console.interrupted &&
         GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
         look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
-        update_buffer(console.screen, console.buffer, BUFFER_CONSOLE);
+        present_buffer(console.screen, console.buffer, BUFFER_CONSOLE);
         restart_change_spans(console.screen);
     }
     ReleaseSRWLockExclusive(&console_lock);
@@ -163,7 +176,7 @@ BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         AcquireSRWLockExclusive(&console_lock);
         console.interrupted = true;
-        set_cursor_position(0, row_under_drawing(console.screen, console.buffer));
+        put_cursor(0, buffer_row_under_drawing(console.screen, console.buffer));
         ReleaseSRWLockExclusive(&console_lock);
     }
     return FALSE;  // let the default handler end the process
@@ -186,7 +199,7 @@ void initialise() {
         if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
             look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
         } else {
-            look_at_buffer(console.buffer, BUFFER_COLUMNS, BUFFER_ROWS);
+            look_at_buffer(console.buffer, HOLDING_COLUMNS, HOLDING_ROWS);
         }
         SetConsoleCtrlHandler(on_console_control, TRUE);
     }
@@ -211,7 +224,7 @@ void set_cursor(std::int32_t x, std::int32_t y) {
     AcquireSRWLockExclusive(&console_lock);
     if (!console.interrupted) {
         if (writes_as_it_comes()) {
-            set_cursor_position(x, y);
+            put_cursor(x, y);
         }
         move_cursor(console.screen, x, y);
     }
@@ -220,7 +233,7 @@ void set_cursor(std::int32_t x, std::int32_t y) {
 
 void print_text(const char* format, ...) {
     initialise();
-    char utf8[1024];
+    char utf8[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
     int utf8_length = static_cast<int>(format_text(utf8, sizeof utf8, format, arguments));
@@ -235,12 +248,12 @@ void print_text(const char* format, ...) {
         return;
     }
 
-    wchar_t utf16[1024];
+    Utf16Text utf16;
     int utf16_length = utf16_of(utf8, utf8_length, utf16);
     if (utf16_length == 0) {
         return;
     }
-    char korean[2048];
+    KoreanText korean;
     int korean_length = 0;
     if (!console.is_console || console.takes_korean_bytes) {
         korean_length = korean_bytes_of(utf16, utf16_length, korean);
@@ -264,7 +277,7 @@ void print_text(const char* format, ...) {
 // A long pause wakes every SIZE_LOOK_INTERVAL to look at the buffer's size.
 void pause_ms(std::int32_t milliseconds) {
     initialise();
-    update_console();
+    present_frame();
     Clock::time_point start = Clock::now();
     Clock::time_point end =
         next_pause_end(schedule, start, std::chrono::milliseconds(milliseconds));
@@ -272,7 +285,7 @@ void pause_ms(std::int32_t milliseconds) {
     for (;;) {
         Clock::time_point now = Clock::now();
         if (now >= next_look) {
-            update_console();
+            present_frame();
             next_look = now + SIZE_LOOK_INTERVAL;
         }
         if (end <= now) {

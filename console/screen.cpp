@@ -4,25 +4,9 @@
 
 namespace {
 
-constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-struct Range {
-    char32_t first;
-    char32_t last;
-};
-
-// East Asian Wide and Fullwidth blocks: Hangul Jamo, CJK and its symbols and
-// punctuation, Hangul syllables, compatibility ideographs, fullwidth forms,
-// and the supplementary ideographic planes.
-constexpr Range WIDE_RANGES[] = {
-    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
-    {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
 // Blanks the cell at (x, y), and the other half of a wide character there.
 void erase_cell(Screen& screen, int x, int y) {
-    char32_t* row = screen.cells[y];
+    ScreenRow& row = screen.cells[y];
     if (row[x] == RIGHT_HALF && x > 0) {
         row[x - 1] = BLANK;
     } else if (row[x] != RIGHT_HALF && x + 1 < SCREEN_COLUMNS && row[x + 1] == RIGHT_HALF) {
@@ -49,47 +33,6 @@ void put_character(Screen& screen, int x, int y, char32_t code_point, int width)
     Screen::ChangeSpan& span = screen.change_spans[y];
     span.first = first < span.first ? first : span.first;
     span.last = last > span.last ? last : span.last;
-}
-
-// The UTF-8 reader behind decode_utf8, inlined into write_text.
-inline std::size_t decode(const char* text, std::size_t length, char32_t* code_point) {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) {
-        *code_point = lead;
-        return 1;
-    }
-    // Hangul syllables, U+AC00 to U+D7A3, the program's own text: ED 9E A3 at most.
-    if (lead >= 0xEA && lead <= 0xED && length >= 3) {
-        unsigned char second = static_cast<unsigned char>(text[1]);
-        unsigned char third = static_cast<unsigned char>(text[2]);
-        char32_t value = (lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
-        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80 && value >= 0xAC00 &&
-            value <= 0xD7A3) {
-            *code_point = value;
-            return 3;
-        }
-    }
-    std::size_t size = lead >= 0xC2 && lead < 0xE0   ? 2
-                       : lead >= 0xE0 && lead < 0xF0 ? 3
-                       : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                     : 0;
-    if (size == 0 || size > length) {
-        *code_point = REPLACEMENT_CHARACTER;
-        return 1;
-    }
-    char32_t value = lead & (0x7F >> size);
-    for (std::size_t i = 1; i < size; ++i) {
-        unsigned char next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            *code_point = REPLACEMENT_CHARACTER;
-            return 1;
-        }
-        value = value << 6 | (next & 0x3F);
-    }
-    static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool valid = value >= SMALLEST[size] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-    *code_point = valid ? value : REPLACEMENT_CHARACTER;
-    return valid ? size : 1;
 }
 
 bool is_printable_ascii(unsigned char byte) {
@@ -133,48 +76,6 @@ void finish_text(Screen& screen, const TextEffects& effects) {
 
 }  // namespace
 
-int display_width(char32_t code_point) {
-    if (code_point < WIDE_RANGES[0].first) {
-        return 1;
-    }
-    if (code_point >= 0xAC00 && code_point <= 0xD7A3) {
-        return 2;  // Hangul syllables, the program's own text
-    }
-    for (const Range& range : WIDE_RANGES) {
-        if (code_point >= range.first && code_point <= range.last) {
-            return 2;
-        }
-    }
-    return 1;
-}
-
-std::size_t decode_utf8(const char* text, std::size_t length, char32_t* code_point) {
-    return decode(text, length, code_point);
-}
-
-std::size_t encode_utf8(char32_t code_point, char* out) {
-    if (code_point < 0x80) {
-        out[0] = static_cast<char>(code_point);
-        return 1;
-    }
-    if (code_point < 0x800) {
-        out[0] = static_cast<char>(0xC0 | code_point >> 6);
-        out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-        return 2;
-    }
-    if (code_point < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | code_point >> 12);
-        out[1] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-        out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | code_point >> 18);
-    out[1] = static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    out[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 4;
-}
-
 void reset_screen(Screen& screen) {
     for (auto& row : screen.cells) {
         for (char32_t& cell : row) {
@@ -206,12 +107,6 @@ void move_cursor(Screen& screen, int x, int y) {
     screen.cursor_y = y;
 }
 
-int window_top(const Screen& screen, int rows) {
-    int lowest = screen.newline_row < SCREEN_ROWS ? screen.newline_row : SCREEN_ROWS;
-    int top = lowest - rows + 1;
-    return top > 0 ? top : 0;
-}
-
 // The program writes thousands of short texts, most of them printable ASCII,
 // and most of them again and again over what the grid already holds: each
 // of those has a short way of its own.
@@ -226,14 +121,14 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
     int off_screen = screen.characters_off_screen;
     int x = start_x;
     int y = start_y;
-    char32_t* row = y >= 0 && y < SCREEN_ROWS ? screen.cells[y] : nullptr;
+    ScreenRow* row = y >= 0 && y < SCREEN_ROWS ? &screen.cells[y] : nullptr;
     int drawn_row = -1;
     int newline_row = -1;
     for (std::size_t i = 0; i < length;) {
         if (row != nullptr && x >= 0 && x < SCREEN_COLUMNS && is_printable_ascii(bytes[i])) {
             drawn_row = y;
             do {
-                if (row[x] != bytes[i]) {
+                if ((*row)[x] != bytes[i]) {
                     put_character(screen, x, y, bytes[i], 1);
                 }
                 ++x;
@@ -242,11 +137,11 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
             continue;
         }
         char32_t code_point;
-        i += decode(text + i, length - i, &code_point);
+        i += decode_utf8(text + i, length - i, &code_point);
         if (code_point == U'\n') {
             x = 0;
             y += 1;
-            row = y >= 0 && y < SCREEN_ROWS ? screen.cells[y] : nullptr;
+            row = y >= 0 && y < SCREEN_ROWS ? &screen.cells[y] : nullptr;
             newline_row = y;
             continue;
         }
@@ -255,7 +150,7 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
         }
         int width = display_width(code_point);
         if (row != nullptr && x >= 0 && x + width <= SCREEN_COLUMNS) {
-            if (row[x] != code_point) {
+            if ((*row)[x] != code_point) {
                 put_character(screen, x, y, code_point, width);
             }
             drawn_row = y;

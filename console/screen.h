@@ -4,21 +4,25 @@
 // virtual console is one too. It allocates nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "console/characters.h"
+
+// The model's size: room for any drawing on a classic 80-column terminal,
+// and some rows under it.
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 30;
 
+// A row of cells. A cell holds a Unicode code point. A character two
+// columns wide fills its own cell and the one to its right, which holds
+// RIGHT_HALF. An array, so that a build with -D_GLIBCXX_ASSERTIONS stops at
+// any index past a row.
+using ScreenRow = std::array<char32_t, SCREEN_COLUMNS>;
+
 // Bytes of the longest text that a row remembers (see Screen::row_texts).
 constexpr std::size_t REMEMBERED_TEXT_BYTES = 128;
-
-// A cell holds a Unicode code point. A character two columns wide fills its
-// own cell and the one to its right, which holds RIGHT_HALF.
-constexpr char32_t BLANK = U' ';
-constexpr char32_t RIGHT_HALF = 0;
-// Only in a copy of what a terminal shows: a cell whose content is not known.
-constexpr char32_t UNKNOWN_CELL = 0xFFFFFFFF;
 
 // What writing a text did beyond its cells, applied in one place
 // (finish_text in screen.cpp) whether the text was written or repeated.
@@ -30,7 +34,7 @@ struct TextEffects {
 
 struct Screen {
     // ---- The picture ----------------------------------------------------------
-    char32_t cells[SCREEN_ROWS][SCREEN_COLUMNS];
+    std::array<ScreenRow, SCREEN_ROWS> cells;
     int cursor_x;
     int cursor_y;
     // The lowest row that a "\n" has taken the cursor to, or -1. A terminal
@@ -71,29 +75,11 @@ struct Screen {
     } row_texts[SCREEN_ROWS];
 };
 
-// Display columns of a character: 2 for East Asian wide characters (Hangul
-// among them), 1 for every other. The one width rule of the program.
-int display_width(char32_t code_point);
-
-// Reads one UTF-8 character from text (length bytes, at least 1) into
-// code_point and returns how many bytes it took. A malformed sequence reads
-// as U+FFFD, one byte at a time.
-std::size_t decode_utf8(const char* text, std::size_t length, char32_t* code_point);
-
-// Writes the UTF-8 of code_point to out (room for 4 bytes); returns its length.
-std::size_t encode_utf8(char32_t code_point, char* out);
-
 // Starts the model anew: all blank, cursor at (0, 0), nothing drawn. A
 // console it stands for is not touched.
 void reset_screen(Screen& screen);
 
 void move_cursor(Screen& screen, int x, int y);
-
-// The model row on the top row of a screen that has that many rows, when
-// it is shorter than the drawing: the window onto the model moves down
-// only when a "\n" takes the cursor below its bottom row, as a terminal
-// scrolls for a newline at its bottom row. Every back end keeps to it.
-int window_top(const Screen& screen, int rows);
 
 // Starts every row's span of changes anew, from its current version: best
 // once a terminal shows them all, so that the next frame looks at little.

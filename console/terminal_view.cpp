@@ -22,12 +22,16 @@
 // runs of changed cells. A hop between runs takes the shortest of four
 // ways (put_move), each measured by writing it. The run that leaves the
 // cursor where the model has it goes last, so that the frame ends without a
-// move. Between frames the cursor never waits in the last column (see
-// last_resting_column).
+// move. Between frames the cursor waits where resting_cursor (window.h)
+// puts it, never where the echo of "^C" would wrap.
 #include "console/terminal_view.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <utility>
+
+#include "console/window.h"
 
 namespace {
 
@@ -41,9 +45,11 @@ constexpr std::size_t LONGEST_POSITION = 24;
 // No move is longer than a CUP on a terminal of up to 999 rows and columns.
 // A way that repeats a byte more often than this is never tried.
 constexpr int LONGEST_MOVE = 10;
-// Room for any move that is tried: two CSI sequences, or one and
-// LONGEST_MOVE backspaces or line feeds.
-constexpr std::size_t MOVE_CAPACITY = 2 * LONGEST_CONTROL + 6;
+// Room for any move that is tried: a CUP, two CSI sequences, or one and
+// LONGEST_MOVE backspaces or line feeds. A CSI sequence is put only where
+// there is room for the longest one.
+constexpr std::size_t MOVE_CAPACITY =
+    std::max({LONGEST_POSITION, 2 * LONGEST_CONTROL, LONGEST_CONTROL + LONGEST_MOVE});
 // The bytes of CSI K. Writing blanks to the end of a row is shorter up to
 // this many.
 constexpr int ERASE_LINE_LENGTH = 3;
@@ -65,6 +71,10 @@ std::size_t format_number(char* out, int number) {
 // CSI n final, with n left out when it is 1.
 void put_control(Bytes& bytes, int number, char final) {
     char* out = room_for(bytes, LONGEST_CONTROL);
+    // A buffer without a flush (a move being tried, the exit sequence) is
+    // made big enough: a sequence cut short there would look like the
+    // shortest move.
+    assert(out != nullptr);
     if (out == nullptr) {
         return;
     }
@@ -81,6 +91,7 @@ void put_control(Bytes& bytes, int number, char final) {
 // CUP to a 0-based position.
 void put_position(Bytes& bytes, int x, int y) {
     char* out = room_for(bytes, LONGEST_POSITION);
+    assert(out != nullptr);  // as in put_control
     if (out == nullptr) {
         return;
     }
@@ -96,6 +107,18 @@ void put_position(Bytes& bytes, int x, int y) {
     }
     out[length++] = 'H';
     bytes.length += length;
+}
+
+// A screen cell in UTF-8: nothing for the right half of a wide character.
+void put_cell(Bytes& bytes, char32_t cell) {
+    if (cell < 0x80) {
+        if (cell != RIGHT_HALF) {
+            put_byte(bytes, static_cast<char>(cell));
+        }
+    } else {
+        char utf8[4];
+        put(bytes, utf8, encode_utf8(cell, utf8));
+    }
 }
 
 void put_repeated(Bytes& bytes, char byte, int count) {
@@ -118,56 +141,22 @@ inline void put_relative(Bytes& bytes, int from_x, int from_y, int x, int y) {
 
 // ---- The view ---------------------------------------------------------------
 
-int clamp(int value, int low, int high) {
-    return value < low ? low : value > high ? high : value;
-}
-
-// Where the cursor may wait between frames. The tty echoes a control
-// character ("^C" for Ctrl-C) as two cells from the cursor; from the last
-// column the second would wrap onto the next row, or scroll the whole
-// terminal at the bottom one. So the cursor never waits in the last column,
-// and on a terminal one column wide, where the echo wraps anyway, never on
-// the bottom row; the exit sequence then mends the cell it wraps to.
-int last_resting_column(const TerminalView& view) {
-    return view.columns >= 2 ? view.columns - 2 : 0;
-}
-
-int last_resting_row(const TerminalView& view) {
-    return view.columns == 1 && view.rows >= 2 ? view.rows - 2 : view.rows - 1;
-}
-
-int visible_columns(const TerminalView& view) {
-    return view.columns < SCREEN_COLUMNS ? view.columns : SCREEN_COLUMNS;
-}
-
-// Terminal rows that show model rows.
-int visible_rows(const TerminalView& view) {
-    int below_top = SCREEN_ROWS - view.top;
-    int rows = view.rows < below_top ? view.rows : below_top;
-    return rows > 0 ? rows : 0;
-}
-
-// What the terminal should show at a cell of its row.
-char32_t wanted_cell(const Screen& screen, const TerminalView& view, int row, int x) {
-    char32_t cell = screen.cells[view.top + row][x];
-    // A wide character cut by the terminal's right edge shows as a blank.
-    if (x == visible_columns(view) - 1 && cell != RIGHT_HALF && display_width(cell) == 2) {
-        return BLANK;
-    }
-    return cell;
+// The cells of the terminal's row that show a model row.
+const ScreenRow& model_row_of(const Screen& screen, const TerminalView& view, int row) {
+    return screen.cells[view.top + row];
 }
 
 // The cursor's column after writing up to column x. A character written into
 // the last column leaves the cursor waiting to wrap, which terminals treat
 // differently, so the column counts as unknown.
 int column_after(const TerminalView& view, int x) {
-    return x >= view.columns ? -1 : x;
+    return x >= view.columns ? UNKNOWN_COLUMN : x;
 }
 
 // Writes the shortest of these ways from (from_x, from_y) to (x, y): a CUP;
 // CUU or CUD (IND or RI for one row), then CUF or CUB; the same with
-// backspaces to the left; line feeds, then CUF. From an unknown column
-// (from_x < 0), only the CUP.
+// backspaces to the left; line feeds, then CUF. From an unknown column,
+// only the CUP.
 void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int x, int y) {
     if (from_x == x && from_y == y) {
         return;
@@ -188,7 +177,7 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
         }
         way.length = 0;
     };
-    if (from_x >= 0) {
+    if (from_x != UNKNOWN_COLUMN) {
         put_relative(way, from_x, from_y, x, y);
         keep_shorter(0);
         if (x < from_x && from_x - x <= LONGEST_MOVE) {
@@ -196,9 +185,9 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
             put_repeated(way, '\b', from_x - x);
             keep_shorter(0);
         }
-        // Down onto the bottom row at most: a line feed from there scrolls.
-        bool line_feeds_go = view.line_feed_returns && y < view.rows;
-        if (line_feeds_go && y > from_y && y - from_y <= LONGEST_MOVE) {
+        // Never from the bottom row, where a line feed scrolls: y is on
+        // the terminal, so below from_y is never it.
+        if (view.line_feed_returns && y > from_y && y - from_y <= LONGEST_MOVE) {
             put_repeated(way, '\n', y - from_y);
             put_relative(way, 0, y, x, y);
             keep_shorter(y - from_y);
@@ -207,7 +196,7 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
     put(out, best.data, best.length);
 }
 
-void move_cursor_to(TerminalView& view, Bytes& out, int x, int y) {
+void put_cursor(TerminalView& view, Bytes& out, int x, int y) {
     put_move(out, view, view.cursor_x, view.cursor_y, x, y);
     view.cursor_x = x;
     view.cursor_y = y;
@@ -219,8 +208,8 @@ void move_cursor_to(TerminalView& view, Bytes& out, int x, int y) {
 // differ from what it shows, in [first, last).
 struct RowChanges {
     // The model's row, or a copy of it where the edge cuts a wide character.
-    const char32_t* wanted;
-    char32_t cut[SCREEN_COLUMNS];
+    const ScreenRow* wanted;
+    ScreenRow cut;
     bool changed[SCREEN_COLUMNS];
     int first;
     int last;
@@ -229,39 +218,33 @@ struct RowChanges {
 // Finds the cells of a row that differ from what the terminal shows; a wide
 // character among them always goes out whole. False when there are none.
 bool find_changes(const Screen& screen, const TerminalView& view, int row, RowChanges& changes) {
-    int columns = visible_columns(view);
-    int model_row = view.top + row;
-    const char32_t* shown = view.cells[row];
-    const char32_t* wanted = screen.cells[model_row];
-    char32_t edge = wanted_cell(screen, view, row, columns - 1);
-    if (edge != wanted[columns - 1]) {
-        std::memcpy(changes.cut, wanted, sizeof(char32_t) * columns);
+    int columns = shown_columns(view.columns);
+    const ScreenRow& shown = view.cells[row];
+    changes.wanted = &model_row_of(screen, view, row);
+    char32_t edge = shown_cell(*changes.wanted, columns - 1, view.columns);
+    if (edge != (*changes.wanted)[columns - 1]) {
+        changes.cut = *changes.wanted;
         changes.cut[columns - 1] = edge;
-        wanted = changes.cut;
+        changes.wanted = &changes.cut;
     }
-    changes.wanted = wanted;
-    int first = 0;
-    int last = columns;
-    const Screen::ChangeSpan& span = screen.change_spans[model_row];
-    if (view.shown_versions[row] == span.since) {
-        first = span.first;
-        last = span.last < columns ? span.last : columns;
-    }
+    const ScreenRow& wanted = *changes.wanted;
+    Columns range = changed_columns(screen, view.top + row, view.shown_versions[row], view.columns);
+    int first = range.first;
+    int last = range.last;
     while (first < last && wanted[first] == shown[first]) {
         ++first;
     }
     while (last > first && wanted[last - 1] == shown[last - 1]) {
         --last;
     }
-    last = last > first ? last : first;
     for (int x = first; x < last; ++x) {
         changes.changed[x] = wanted[x] != shown[x];
     }
-    if (first > 0 && first < last && wanted[first] == RIGHT_HALF) {
-        changes.changed[--first] = true;
-    }
-    if (last < columns && first < last && wanted[last] == RIGHT_HALF) {
-        changes.changed[last++] = true;
+    if (first < last) {
+        Columns whole = whole_characters(wanted, {first, last}, columns);
+        changes.changed[whole.first] = changes.changed[whole.last - 1] = true;
+        first = whole.first;
+        last = whole.last;
     }
     for (int x = first + 1; x < last; ++x) {
         if (wanted[x] == RIGHT_HALF && (changes.changed[x] || changes.changed[x - 1])) {
@@ -281,11 +264,12 @@ bool find_changes(const Screen& screen, const TerminalView& view, int row, RowCh
 int erase_column(const RowChanges& changes, int columns, bool erase_outside) {
     // Most often the last change is a character: then no change is a blank
     // past the row's last character.
-    if (!erase_outside && changes.wanted[changes.last - 1] != BLANK) {
+    const ScreenRow& wanted = *changes.wanted;
+    if (!erase_outside && wanted[changes.last - 1] != BLANK) {
         return -1;
     }
     int end = columns;
-    while (end > 0 && changes.wanted[end - 1] == BLANK) {
+    while (end > 0 && wanted[end - 1] == BLANK) {
         --end;
     }
     int first_blank = end > changes.first ? end : changes.first;
@@ -328,16 +312,17 @@ struct Frame {
 
 void send_run(Frame& frame, const Run& run) {
     TerminalView& view = frame.view;
-    move_cursor_to(view, frame.out, run.first, run.row);
+    put_cursor(view, frame.out, run.first, run.row);
+    const ScreenRow& model_row = model_row_of(frame.screen, view, run.row);
     for (int x = run.first; x < run.last; ++x) {
-        char32_t cell = wanted_cell(frame.screen, view, run.row, x);
+        char32_t cell = shown_cell(model_row, x, view.columns);
         view.cells[run.row][x] = cell;
         put_cell(frame.out, cell);
     }
     view.cursor_x = column_after(view, run.last);
     if (run.erase_line) {
         put(frame.out, "\x1b[K", 3);
-        for (int x = run.last; x < visible_columns(view); ++x) {
+        for (int x = run.last; x < shown_columns(view.columns); ++x) {
             view.cells[run.row][x] = BLANK;
         }
     }
@@ -359,7 +344,7 @@ void add_row(Frame& frame, int row, bool erase_outside) {
     if (!find_changes(frame.screen, frame.view, row, changes) && !erase_outside) {
         return;
     }
-    int erase_from = erase_column(changes, visible_columns(frame.view), erase_outside);
+    int erase_from = erase_column(changes, shown_columns(frame.view.columns), erase_outside);
     // Only [first, last) of changed[] is set; an erase may start past it.
     int end = erase_from >= 0 && erase_from < changes.last ? erase_from : changes.last;
     for (int x = changes.first; x < end;) {
@@ -386,7 +371,7 @@ void present_window(const Screen& screen, TerminalView& view, Bytes& out, int en
     Frame frame = {screen, view, out, end_x, end_y, {}, false};
     erase_outside = erase_outside && view.outside_unknown;
     bool erase_outside_right = erase_outside && view.columns > SCREEN_COLUMNS;
-    int rows = visible_rows(view);
+    int rows = shown_rows(view.top, view.rows);
     const std::uint32_t* versions = screen.row_versions + view.top;
     for (int row = 0; row < rows; ++row) {
         // Most rows of most frames are as the terminal shows them already.
@@ -395,18 +380,18 @@ void present_window(const Screen& screen, TerminalView& view, Bytes& out, int en
         }
     }
     if (erase_outside && view.rows > rows) {
-        move_cursor_to(view, out, 0, rows);
+        put_cursor(view, out, 0, rows);
         put(out, "\x1b[J", 3);
     }
     if (frame.has_final_run) {
         send_run(frame, frame.final_run);
     }
-    move_cursor_to(view, out, end_x, end_y);
+    put_cursor(view, out, end_x, end_y);
     std::memcpy(view.shown_versions, versions, sizeof *versions * rows);
 }
 
 // Scrolls the terminal up by lines, with line feeds at its bottom row.
-void scroll_up(TerminalView& view, Bytes& out, int lines) {
+void scroll_by_line_feeds(TerminalView& view, Bytes& out, int lines) {
     if (lines > view.rows) {
         lines = view.rows;
     }
@@ -431,31 +416,21 @@ void scroll_up(TerminalView& view, Bytes& out, int lines) {
 }
 
 // Writes cells [first, last) of a row again as the terminal shows them,
-// widened to whole wide characters; nothing if any of them is unknown.
-// Beyond the model's size, the terminal is blank once a frame has erased it.
+// widened to whole characters; nothing if any of them is unknown. Beyond
+// the model's size, the terminal is blank once a frame has erased it.
 void put_shown_cells(const TerminalView& view, int first, int last, int y, Bytes& out) {
-    char32_t shown[SCREEN_COLUMNS + 2];
-    int model_columns = y < visible_rows(view) ? visible_columns(view) : 0;
+    const ScreenRow& shown = view.cells[y];
+    int model_columns = y < shown_rows(view.top, view.rows) ? shown_columns(view.columns) : 0;
     char32_t outside = view.outside_unknown ? UNKNOWN_CELL : BLANK;
-    int from = first > 0 ? first - 1 : first;
-    int to = last < view.columns ? last + 1 : last;
-    for (int x = from; x < to; ++x) {
-        shown[x - from] = x < model_columns ? view.cells[y][x] : outside;
-    }
-    if (first > from && shown[first - from] == RIGHT_HALF) {
-        --first;
-    }
-    if (last < to && shown[last - from] == RIGHT_HALF) {
-        ++last;
-    }
-    for (int x = first; x < last; ++x) {
-        if (shown[x - from] == UNKNOWN_CELL) {
+    Columns whole = whole_characters(shown, {first, last}, model_columns);
+    for (int x = whole.first; x < whole.last; ++x) {
+        if ((x < model_columns ? shown[x] : outside) == UNKNOWN_CELL) {
             return;
         }
     }
-    put_position(out, first, y);
-    for (int x = first; x < last; ++x) {
-        put_cell(out, shown[x - from]);
+    put_position(out, whole.first, y);
+    for (int x = whole.first; x < whole.last; ++x) {
+        put_cell(out, x < model_columns ? shown[x] : outside);
     }
 }
 
@@ -482,7 +457,7 @@ void start_view(TerminalView& view, int columns, int rows, bool line_feed_return
 
 void forget_view(TerminalView& view) {
     fill_view(view, UNKNOWN_CELL);
-    view.cursor_x = -1;
+    view.cursor_x = UNKNOWN_COLUMN;
     view.cursor_y = 0;
     view.outside_unknown = true;
 }
@@ -527,12 +502,11 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
     if (top > view.top) {
         // First what scrolls away, as the terminal would have shown it.
         present_window(screen, view, out, 0, view.rows - 1, false);
-        scroll_up(view, out, top - view.top);
+        scroll_by_line_feeds(view, out, top - view.top);
         view.top = top;
     }
-    int end_x = clamp(screen.cursor_x, 0, last_resting_column(view));
-    int end_y = clamp(screen.cursor_y - view.top, 0, last_resting_row(view));
-    present_window(screen, view, out, end_x, end_y, true);
+    Position end = resting_cursor(screen, view.top, view.columns, view.rows);
+    present_window(screen, view, out, end.x, end.y, true);
     view.outside_unknown = false;
 }
 
@@ -542,17 +516,16 @@ void prepare_exit_sequence(const Screen& screen, const TerminalView& view, Bytes
     // next row on a terminal one column wide.
     int x = view.cursor_x;
     int y = view.cursor_y;
-    if (x >= 0 && x + 2 <= view.columns) {
+    if (x != UNKNOWN_COLUMN && x + 2 <= view.columns) {
         put_shown_cells(view, x, x + 2, y, out);
-    } else if (x >= 0) {
+    } else if (x != UNKNOWN_COLUMN) {
         put_shown_cells(view, x, view.columns, y, out);
         if (y + 1 < view.rows) {
             put_shown_cells(view, 0, x + 2 - view.columns, y + 1, out);
         }
     }
-    int row = screen.lowest_drawn_row + 1 - view.top;
-    row = row < 0 ? 0 : row;
-    put_position(out, 0, row < view.rows ? row : view.rows - 1);
+    int row = row_under_drawing(screen, view.top);
+    put_position(out, 0, std::min(row, view.rows - 1));
     if (row >= view.rows) {
         put(out, "\r\n", 2);
     }

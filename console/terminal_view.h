@@ -4,17 +4,22 @@
 // bytes into the caller's buffer. So the tests can feed the bytes to a
 // terminal emulator and compare.
 //
-// The terminal shows a window onto the model, as tall as the terminal: its
-// top row shows model row `top`, which window_top gives. When the window
-// moves down, the terminal is scrolled by newlines at its bottom row, as it
-// would have been for the program's own newline.
+// The terminal shows a window onto the model (window.h), as tall as the
+// terminal: its top row shows model row `top`, which window_top gives. When
+// the window moves down, the terminal is scrolled by newlines at its bottom
+// row, as it would have been for the program's own newline.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "console/bytes.h"
 #include "console/screen.h"
+
+// What nobody knows: a cell of the terminal, and the cursor's column.
+constexpr char32_t UNKNOWN_CELL = 0xFFFFFFFF;
+constexpr int UNKNOWN_COLUMN = -1;
 
 struct TerminalView {
     int columns;
@@ -24,8 +29,8 @@ struct TerminalView {
     int top;
     // What the terminal shows on rows 0.. and columns 0.., within the model's
     // size; UNKNOWN_CELL where nobody knows.
-    char32_t cells[SCREEN_ROWS][SCREEN_COLUMNS];
-    // The terminal's cursor; cursor_x is -1 when it is not known.
+    std::array<ScreenRow, SCREEN_ROWS> cells;
+    // The terminal's cursor; cursor_x may be UNKNOWN_COLUMN.
     int cursor_x;
     int cursor_y;
     // The cells outside the model, right of it and below it, may hold

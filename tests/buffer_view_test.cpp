@@ -1,8 +1,8 @@
 // What the Windows back end shows on a console screen buffer, checked on a
-// double of one: cells (two for a wide character), a cursor and a
-// scrollback, a size the test changes, and a record of every call that
-// would have gone wrong on a real console (a write past the right edge,
-// which wraps there; a cursor outside the buffer, where it cannot go).
+// double of one (support/buffer_double.h) that holds earlier text at the
+// start and junk after each resize, as real ones do: after every present,
+// a buffer smaller than the drawing shows the model's window and nothing
+// else.
 #include "console/buffer_view.h"
 
 #include <gtest/gtest.h>
@@ -11,101 +11,15 @@
 #include <vector>
 
 #include "app/run.h"
+#include "support/buffer_double.h"
 #include "support/model_view.h"
 #include "support/test_support.h"
 #include "support/virtual_console.h"
 
 namespace {
 
+using buffer_double::buffer;
 using Rows = std::vector<std::string>;
-
-struct BufferDouble {
-    int columns = 0;
-    int rows = 0;
-    std::vector<std::vector<std::string>> cells;  // UTF-8 of each cell; "" for a right half
-    Rows scrollback;
-    Position cursor = {0, 0};
-    int calls = 0;
-    std::vector<std::string> faults;
-
-    void resize(int new_columns, int new_rows, const std::string& fill) {
-        columns = new_columns;
-        rows = new_rows;
-        cells.assign(rows, std::vector<std::string>(columns, fill));
-    }
-    Rows shown() const {
-        Rows text;
-        for (const auto& row : cells) {
-            std::string line;
-            for (const std::string& cell : row) {
-                line += cell;
-            }
-            text.push_back(line);
-        }
-        return text;
-    }
-} buffer;
-
-void write_at(int x, int y, const char* text, std::size_t length) {
-    ++buffer.calls;
-    if (y < 0 || y >= buffer.rows) {
-        buffer.faults.push_back("a write on row " + std::to_string(y));
-        return;
-    }
-    for (std::size_t i = 0; i < length;) {
-        char32_t code_point;
-        i += decode_utf8(text + i, length - i, &code_point);
-        int width = display_width(code_point);
-        if (x < 0 || x + width > buffer.columns) {
-            buffer.faults.push_back("a write past the edge on row " + std::to_string(y));
-            return;
-        }
-        char utf8[4];
-        buffer.cells[y][x] = std::string(utf8, encode_utf8(code_point, utf8));
-        if (width == 2) {
-            buffer.cells[y][x + 1] = "";
-        }
-        x += width;
-    }
-}
-
-void set_cursor_position(int x, int y) {
-    ++buffer.calls;
-    if (x < 0 || x >= buffer.columns || y < 0 || y >= buffer.rows) {
-        buffer.faults.push_back("the cursor sent outside, to row " + std::to_string(y));
-    }
-    buffer.cursor = {x, y};
-}
-
-void scroll_up(int lines) {
-    ++buffer.calls;
-    for (int i = 0; i < lines; ++i) {
-        std::string top;
-        for (const std::string& cell : buffer.cells.front()) {
-            top += cell;
-        }
-        top.erase(top.find_last_not_of(' ') + 1);
-        buffer.scrollback.push_back(top);
-        buffer.cells.erase(buffer.cells.begin());
-        buffer.cells.push_back(std::vector<std::string>(buffer.columns, " "));
-    }
-}
-
-constexpr BufferConsole DOUBLE = {write_at, set_cursor_position, scroll_up};
-
-// What a buffer of that size shows of the model, as a VT terminal would.
-Rows window_of(const Screen& screen, int columns, int rows, int top) {
-    TerminalView view = {};
-    view.columns = columns;
-    view.rows = rows;
-    view.top = top;
-    return expected_rows(screen, view);
-}
-
-std::string trimmed(std::string line) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line;
-}
 
 // The golden final screen in a model of its own, the cursor under it.
 const Screen& golden_screen() {
@@ -126,51 +40,70 @@ struct Size {
     int rows;
 };
 
-// The built-in run, with the buffer looked at and brought up to date at
-// every pause as the back end does. At a pause of the schedule the buffer
-// takes its size, holding whatever the console made of it ("?"), and must
-// show the picture whole again right after the update. Returns the view.
-int update_calls;  // calls that the updates made, in the whole run
+std::string name_of(Size size) {
+    return std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
+// The built-in run, with the buffer looked at and presented at every pause
+// as the back end does. At a pause of the schedule the buffer takes its
+// size: at the first, holding earlier text; later, holding junk. Right after
+// each present, a small buffer must show the model's window and nothing
+// else, its history must hold just the rows that left the window, and a
+// buffer that holds the drawing must show the drawing again after a resize.
+int present_calls;  // calls that the presents made, in the whole run
 
 BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     BufferView view = {};
-    buffer = BufferDouble();
-    update_calls = 0;
+    buffer = buffer_double::Buffer();
+    present_calls = 0;
     std::size_t next = 0;
     int pause = 0;
+    Rows history;
     virtual_console::keep_screens(false);
     virtual_console::on_pause([&](std::int32_t) {
-        bool resized = next < schedule.size() && schedule[next].first == pause;
+        int this_pause = pause++;
+        bool resized = next < schedule.size() && schedule[next].first == this_pause;
         if (resized) {
             Size size = schedule[next++].second;
-            buffer.resize(size.columns, size.rows, pause == 0 ? " " : "?");
+            if (this_pause == 0) {
+                buffer_double::start_with_earlier_text(size.columns, size.rows);
+            } else {
+                buffer_double::resize_with_junk(size.columns, size.rows);
+            }
         }
-        look_at_buffer(view, buffer.columns, buffer.rows);
         const Screen& model = virtual_console::model();
+        int old_top = view.top;
+        bool size_known = view.columns == buffer.columns && view.rows == buffer.rows;
+        look_at_buffer(view, buffer.columns, buffer.rows);
         int calls_before = buffer.calls;
-        update_buffer(model, view, DOUBLE);
-        update_calls += buffer.calls - calls_before;
-        std::string when = "pause " + std::to_string(pause);
+        present_buffer(model, view, buffer_double::CONSOLE);
+        present_calls += buffer.calls - calls_before;
+        std::string when = "pause " + std::to_string(this_pause);
+        ASSERT_EQ(buffer.faults, Rows()) << when;
         if (holds_drawing(view)) {
             // The program's own text goes out as it comes, and the double
-            // gets it at the pause. After a resize, the update alone must
+            // gets it at the pause. After a resize, the present alone must
             // have painted the drawing again, across the model's width.
-            Rows picture = window_of(model, buffer.columns, buffer.rows, 0);
+            Rows drawing = expected_rows(model, 0, SCREEN_COLUMNS, model.lowest_drawn_row + 1);
             for (int y = 0; y <= model.lowest_drawn_row && y < buffer.rows; ++y) {
-                if (resized && pause > 0) {
-                    ASSERT_EQ(buffer.shown()[y].substr(0, SCREEN_COLUMNS),
-                              picture[y].substr(0, SCREEN_COLUMNS))
+                if (resized && this_pause > 0) {
+                    ASSERT_EQ(buffer_double::shown_at(y, 0, SCREEN_COLUMNS), drawing[y])
                         << when << ", row " << y;
                 }
-                write_at(0, y, picture[y].data(), picture[y].size());
+                buffer_double::CONSOLE.write_at(0, y, drawing[y].data(), drawing[y].size());
             }
-        } else {
-            ASSERT_EQ(buffer.shown(), window_of(model, buffer.columns, buffer.rows, view.top))
-                << when;
-            int cursor_y = model.cursor_y - view.top;
-            ASSERT_EQ(buffer.cursor.y, cursor_y < 0 ? 0 : cursor_y) << when;
+            return;
         }
-        ++pause;
+        ASSERT_EQ(buffer_double::shown(), expected_rows(model, view.top, view.columns, view.rows))
+            << when;
+        ASSERT_EQ(cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor), "")
+            << when;
+        if (size_known) {
+            for (int row = old_top; row < view.top && row < old_top + view.rows; ++row) {
+                history.push_back(expected_line(model, view.columns, row));
+            }
+        }
+        ASSERT_EQ(buffer.history, history) << when;
     });
     Grid grid;
     fill_builtin_grid(grid);
@@ -179,61 +112,114 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     return view;
 }
 
-// The top of a buffer of that many rows at the end, and what it shows.
-int final_top(int rows) {
-    return window_top(golden_screen(), rows);
-}
-
-// A Windows Terminal pane or an editor's panel, whose buffer is the window.
+// A Windows Terminal pane or an editor's panel, whose buffer is the window:
+// narrower than the drawing, shorter, both, wider than the model and short,
+// taller than the model, and as wide as the panel's last syllable.
 class SmallBuffer : public ::testing::TestWithParam<Size> {};
 
 TEST_P(SmallBuffer, ShowsTheBottomOfThePictureCutAtItsEdge) {
     expect_first_walk_in_process();
     const Size size = GetParam();
     BufferView view = run_with_sizes({{0, size}});
-    int top = final_top(size.rows);
-    EXPECT_EQ(buffer.shown(), window_of(golden_screen(), size.columns, size.rows, top));
+    int top = window_top(golden_screen(), size.rows);
+    EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, size.columns, size.rows));
     EXPECT_EQ(buffer.cursor, (Position{0, 24 - top}));
-    EXPECT_EQ(row_under_drawing(virtual_console::model(), view), 24 - top);
+    EXPECT_EQ(buffer_row_under_drawing(virtual_console::model(), view), 24 - top);
     // Only the row that the verdict's newline pushes up.
     Rows pushed;
     if (top > 0) {
-        pushed.push_back(trimmed(window_of(golden_screen(), size.columns, 1, top - 1)[0]));
+        pushed.push_back(expected_line(golden_screen(), size.columns, top - 1));
     }
-    EXPECT_EQ(buffer.scrollback, pushed);
-    EXPECT_EQ(buffer.faults, std::vector<std::string>());
+    EXPECT_EQ(buffer.history, pushed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallBuffer,
                          ::testing::Values(Size{60, 30}, Size{72, 20}, Size{80, 15}, Size{60, 12},
-                                           Size{79, 25}, Size{80, 23}, Size{40, 7}, Size{1, 1}),
+                                           Size{79, 25}, Size{80, 23}, Size{40, 7}, Size{1, 1},
+                                           Size{100, 20}, Size{120, 12}, Size{60, 40}, Size{56, 12},
+                                           Size{80, 7}),
                          [](const ::testing::TestParamInfo<Size>& info) {
-                             return std::to_string(info.param.columns) + "x" +
-                                    std::to_string(info.param.rows);
+                             return name_of(info.param);
                          });
 
 // A buffer that holds the drawing gets the program's text as it comes, and
-// nothing from the view: not a call in the whole run.
+// nothing from the view: not a call in the whole run. Its earlier text
+// stays where the program draws nothing.
 TEST(BufferThatHoldsTheDrawing, IsLeftToTheProgramsOwnText) {
     expect_first_walk_in_process();
-    BufferView view = run_with_sizes({{0, {80, 24}}});
-    EXPECT_EQ(update_calls, 0);
+    BufferView view = run_with_sizes({{0, {100, 24}}});
+    EXPECT_EQ(present_calls, 0);
     EXPECT_TRUE(holds_drawing(view));
-    EXPECT_EQ(row_under_drawing(virtual_console::model(), view), 24);
+    EXPECT_EQ(buffer_double::shown_at(20, SCREEN_COLUMNS, 100), "ld, earlier line 20 ");
+    // The verdict's newline has scrolled the buffer; the bottom row is the one under it.
+    EXPECT_EQ(buffer_row_under_drawing(virtual_console::model(), view), 23);
 }
 
 // Resized during the run, and left so: painted whole at the new size at the
 // first pause after each change, whatever the console had made of it, and
-// back at the absolute positions once it holds the drawing again.
+// back at the absolute positions once it holds the drawing again. Among the
+// steps: only the width changes, a buffer wider than the model, one taller.
 TEST(ResizedBuffer, IsPaintedAgainAtEachNewSize) {
     expect_first_walk_in_process();
-    BufferView view = run_with_sizes(
-        {{0, {80, 30}}, {100, {60, 12}}, {250, {80, 15}}, {400, {100, 40}}, {600, {72, 20}}});
-    int top = final_top(20);
-    EXPECT_EQ(buffer.shown(), window_of(golden_screen(), 72, 20, top));
+    BufferView view = run_with_sizes({{0, {80, 30}},
+                                      {100, {60, 12}},
+                                      {150, {72, 12}},
+                                      {200, {120, 12}},
+                                      {250, {80, 15}},
+                                      {300, {60, 40}},
+                                      {400, {100, 40}},
+                                      {500, {100, 20}},
+                                      {600, {80, 7}},
+                                      {700, {72, 20}}});
+    int top = window_top(golden_screen(), 20);
+    EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, 72, 20));
     EXPECT_EQ(buffer.cursor, (Position{0, 24 - top}));
-    EXPECT_EQ(buffer.faults, std::vector<std::string>());
     EXPECT_FALSE(holds_drawing(view));
 }
+
+// The spans of changes only make a present cheaper: a view of a model whose
+// spans no view can use (as if never restarted) leaves the buffer the same,
+// pause for pause, through the whole run, its cursor and history too.
+class ChangeSpans : public ::testing::TestWithParam<Size> {};
+
+TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {
+    expect_first_walk_in_process();
+    const Size size = GetParam();
+    buffer_double::start_with_earlier_text(size.columns, size.rows);
+    BufferView with_spans = {};
+    BufferView without_spans = {};
+    look_at_buffer(with_spans, size.columns, size.rows);
+    look_at_buffer(without_spans, size.columns, size.rows);
+    static Screen without;
+    int pauses = 0;
+    virtual_console::keep_screens(false);
+    virtual_console::on_pause([&](std::int32_t) {
+        const Screen& model = virtual_console::model();
+        without = model;
+        for (Screen::ChangeSpan& span : without.change_spans) {
+            span = {0xFFFFFFFF, 0, 0};  // a version no row reaches in a run
+        }
+        buffer_double::Buffer before = buffer;
+        present_buffer(model, with_spans, buffer_double::CONSOLE);
+        buffer_double::Buffer with = buffer;
+        buffer = before;
+        present_buffer(without, without_spans, buffer_double::CONSOLE);
+        buffer_double::Buffer without_spans_shown = buffer;
+        std::string when = "pause " + std::to_string(pauses++);
+        ASSERT_EQ(without_spans_shown.cells, with.cells) << when;
+        ASSERT_EQ(without_spans_shown.history, with.history) << when;
+        ASSERT_EQ(without_spans_shown.cursor, with.cursor) << when;
+        buffer = with;
+    });
+    Grid grid;
+    fill_builtin_grid(grid);
+    run_maze(grid.cells());
+    EXPECT_EQ(pauses, 743);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChangeSpans, ::testing::Values(Size{60, 12}, Size{100, 20}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                             return name_of(info.param);
+                         });
 
 }  // namespace

@@ -58,7 +58,8 @@ struct Terminal {
     }
     void expect_shows(const Screen& screen, const std::string& when) {
         ASSERT_EQ(emulator.rows(), expected_rows(screen, view)) << when;
-        ASSERT_EQ(cursor_of(emulator), expected_cursor(screen, view)) << when;
+        ASSERT_EQ(cursor_fault(screen, view.top, view.columns, view.rows, cursor_of(emulator)), "")
+            << when;
     }
 };
 

@@ -1,7 +1,9 @@
-// A round trip through a real terminal: the screen model and the presenter,
-// driven through the steps the POSIX back end takes, every byte fed to
-// libvterm. The input chooses the terminal (1 to 120 columns, 1 to 40 rows,
-// ONLCR or not), what was on it before, and then a sequence of steps:
+// Round trips through both views of the screen model. The input chooses one.
+//
+// The VT view: the model and the presenter, driven through the steps the
+// POSIX back end takes, every byte fed to libvterm. The input chooses the
+// terminal (1 to 120 columns, 1 to 40 rows, ONLCR or not), what was on it
+// before, and then a sequence of steps:
 //   text        written at the model's cursor, from an alphabet of printable
 //               ASCII, newlines, control characters, Hangul, other wide and
 //               narrow characters, and malformed UTF-8
@@ -29,6 +31,26 @@
 // and the symbols of U+2600 to U+27BF), which neither our table nor the
 // program's texts hold.
 //
+// The console buffer view: the model and buffer_view, driven through the
+// steps the Windows back end takes, every call made on the buffer double
+// (support/buffer_double.h), which holds earlier text at the start. The
+// same input bytes choose the buffer's size, then the same steps, but:
+//   text, move  into the model; on a buffer that holds the drawing, the text
+//               goes out as it comes, which the double gets at the next pause
+//   frame       a pause: a look at the size, the present, the spans restarted
+//   resize      the buffer takes a new size (or the same), holding junk,
+//               then a pause; "stop" resizes it between two pauses
+//   continue, forget
+//               a pause, the size unchanged
+//   interrupt   Ctrl-C: the handler puts the cursor under the drawing; the end
+// After every pause, a buffer smaller than the drawing must show the
+// model's window and nothing else, the cursor where it may wait, its history
+// the rows that left the window, and the same present again must write
+// nothing; one that holds the drawing must show the drawing again after a
+// resize. No call may ever write past the buffer's edge or put the cursor
+// outside it. After Ctrl-C, the picture is as it was, and the cursor at
+// column 0 of the row under the lowest row drawn, or the bottom row.
+//
 // A check that fails prints what differs and aborts, which libFuzzer takes
 // for a crash and the replay driver for a failed test.
 #include <cstddef>
@@ -39,7 +61,10 @@
 #include <string>
 #include <vector>
 
+#include "console/buffer_view.h"
 #include "console/terminal_view.h"
+#include "console/window.h"
+#include "support/buffer_double.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
 
@@ -116,6 +141,12 @@ std::string piece(int choice) {
     std::abort();
 }
 
+void check_cursor(const char* what, const std::string& fault) {
+    if (!fault.empty()) {
+        fail(std::string(what) + ": " + fault, {}, {});
+    }
+}
+
 void check_position(const char* what, Position expected, Position shown) {
     if (!(expected == shown)) {
         fail(std::string(what) + ": cursor at (" + std::to_string(shown.x) + ", " +
@@ -127,7 +158,7 @@ void check_position(const char* what, Position expected, Position shown) {
 
 // ---- The terminal and the back end's view of it ---------------------------------
 
-struct Run {
+struct Session {
     Screen screen;
     TerminalView view;
     std::unique_ptr<Emulator> emulator;
@@ -152,84 +183,86 @@ struct Output {
 };
 
 // Feeds bytes to the terminal as the program's tty passes them on.
-void feed(Run& run, const std::string& bytes) {
-    if (run.line_feed_returns) {
-        run.emulator->feed(bytes);
+void feed(Session& session, const std::string& bytes) {
+    if (session.line_feed_returns) {
+        session.emulator->feed(bytes);
     } else {
-        run.emulator->write(bytes);
+        session.emulator->write(bytes);
     }
 }
 
 // Sends what one of the presenter's calls writes.
 template <typename Action>
-void send(Run& run, Action action) {
+void send(Session& session, Action action) {
     Output output;
     sent.clear();
     action(output.bytes);
     collect(output.bytes);
-    feed(run, sent);
+    feed(session, sent);
 }
 
-Rows emulator_rows(const Run& run) {
-    return run.emulator->rows();
+Rows emulator_rows(const Session& session) {
+    return session.emulator->rows();
 }
 
-Position emulator_cursor(const Run& run) {
-    return {run.emulator->cursor_x(), run.emulator->cursor_y()};
+Position emulator_cursor(const Session& session) {
+    return {session.emulator->cursor_x(), session.emulator->cursor_y()};
 }
 
 // What the scrollback gained since it was last looked at must be lines.
 // libvterm keeps no scrollback for a terminal of one row (it scrolls it by
 // erasing it), so there is nothing to look at there.
-void check_scrollback(Run& run, const Rows& lines, const char* what) {
-    const Rows& scrollback = run.emulator->scrollback();
-    if (run.view.rows == 1) {
+void check_scrollback(Session& session, const Rows& lines, const char* what) {
+    const Rows& scrollback = session.emulator->scrollback();
+    if (session.view.rows == 1) {
         return;
     }
-    Rows gained(scrollback.begin() + static_cast<long>(run.scrollback_seen), scrollback.end());
+    Rows gained(scrollback.begin() + static_cast<long>(session.scrollback_seen), scrollback.end());
     if (gained != lines) {
         fail(std::string(what) + ": the scrollback gained other lines", lines, gained);
     }
-    run.scrollback_seen = scrollback.size();
+    session.scrollback_seen = scrollback.size();
 }
 
-void skip_scrollback(Run& run) {
-    run.scrollback_seen = run.emulator->scrollback().size();
+void skip_scrollback(Session& session) {
+    session.scrollback_seen = session.emulator->scrollback().size();
 }
 
 // A pause, as the back end makes one: the first frame scrolls away what the
 // terminal showed; then the present; then the exit sequence made ready.
-void frame(Run& run) {
+void frame(Session& session) {
     Rows scrolled_away;
-    if (!run.framed) {
-        for (std::string line : emulator_rows(run)) {
+    if (!session.framed) {
+        for (std::string line : emulator_rows(session)) {
             line.erase(line.find_last_not_of(' ') + 1);
             scrolled_away.push_back(line);
         }
-        send(run, [&](Bytes& out) { scroll_away(run.screen, run.view, out); });
+        send(session, [&](Bytes& out) { scroll_away(session.screen, session.view, out); });
     }
     // The rows about to leave the window, as the terminal will show them.
-    int old_top = run.view.top;
-    int new_top = window_top(run.screen, run.view.rows);
-    for (int row = old_top; row < new_top && row < old_top + run.view.rows; ++row) {
-        scrolled_away.push_back(expected_line(run.screen, run.view, row));
+    int old_top = session.view.top;
+    int new_top = window_top(session.screen, session.view.rows);
+    for (int row = old_top; row < new_top && row < old_top + session.view.rows; ++row) {
+        scrolled_away.push_back(expected_line(session.screen, session.view.columns, row));
     }
-    send(run, [&](Bytes& out) { present(run.screen, run.view, out); });
-    restart_change_spans(run.screen);
-    run.framed = true;
-    prepare_exit_sequence(run.screen, run.view, run.exit_sequence);
-    run.lowest_drawn_row = run.screen.lowest_drawn_row;
+    send(session, [&](Bytes& out) { present(session.screen, session.view, out); });
+    restart_change_spans(session.screen);
+    session.framed = true;
+    prepare_exit_sequence(session.screen, session.view, session.exit_sequence);
+    session.lowest_drawn_row = session.screen.lowest_drawn_row;
 
-    Rows expected = expected_rows(run.screen, run.view);
-    Rows shown = emulator_rows(run);
+    Rows expected = expected_rows(session.screen, session.view);
+    Rows shown = emulator_rows(session);
     if (shown != expected) {
         fail("the terminal does not show the model's window", expected, shown);
     }
-    check_position("after a frame", expected_cursor(run.screen, run.view), emulator_cursor(run));
-    check_scrollback(run, scrolled_away, "after a frame");
+    const TerminalView& view = session.view;
+    check_cursor("after a frame", cursor_fault(session.screen, view.top, view.columns, view.rows,
+                                               emulator_cursor(session)));
+    check_scrollback(session, scrolled_away, "after a frame");
     Output again;
     sent.clear();
-    present(run.screen, run.view, again.bytes);
+    present(session.screen, session.view, again.bytes);
     collect(again.bytes);
     if (!sent.empty()) {
         fail("a second present of the same model sent " + std::to_string(sent.size()) + " bytes",
@@ -243,35 +276,35 @@ void frame(Run& run) {
 // drawn: there, or on the bottom row with the terminal scrolled up by one.
 // It may come between frames, the model drawn on since: the terminal and
 // the exit sequence are still those of the last frame.
-void interrupt(Run& run, bool echo, const char* echoed) {
-    Rows before = emulator_rows(run);
+void interrupt(Session& session, bool echo, const char* echoed) {
+    Rows before = emulator_rows(session);
     if (echo) {
-        feed(run, echoed);
+        feed(session, echoed);
     }
-    feed(run, std::string(run.exit_sequence.data, run.exit_sequence.length));
-    int under = run.lowest_drawn_row + 1 - run.view.top;
+    feed(session, std::string(session.exit_sequence.data, session.exit_sequence.length));
+    int under = session.lowest_drawn_row + 1 - session.view.top;
     under = under < 0 ? 0 : under;
     Rows expected = before;
     Rows pushed;
-    if (under >= run.view.rows) {
+    if (under >= session.view.rows) {
         std::string top_line = expected.front();
         top_line.erase(top_line.find_last_not_of(' ') + 1);
         pushed.push_back(top_line);
         expected.erase(expected.begin());
-        expected.push_back(std::string(static_cast<std::size_t>(run.view.columns), ' '));
-        under = run.view.rows - 1;
+        expected.push_back(std::string(static_cast<std::size_t>(session.view.columns), ' '));
+        under = session.view.rows - 1;
     }
-    Rows shown = emulator_rows(run);
+    Rows shown = emulator_rows(session);
     if (shown != expected) {
         fail(std::string("after the exit sequence") + (echo ? ", with the echo" : ""), expected,
              shown);
     }
-    check_position("after the exit sequence", {0, under}, emulator_cursor(run));
-    check_scrollback(run, pushed, "after the exit sequence");
+    check_position("after the exit sequence", {0, under}, emulator_cursor(session));
+    check_scrollback(session, pushed, "after the exit sequence");
 }
 
 // Lines of some earlier program, the last one maybe left without a newline.
-void write_lines(Run& run, int lines, int length, bool newline_at_end) {
+void write_lines(Session& session, int lines, int length, bool newline_at_end) {
     std::string text;
     for (int line = 0; line < lines; ++line) {
         text += std::string(static_cast<std::size_t>(length), static_cast<char>('a' + line % 26));
@@ -279,36 +312,198 @@ void write_lines(Run& run, int lines, int length, bool newline_at_end) {
             text += '\n';
         }
     }
-    feed(run, text);
+    feed(session, text);
 }
 
-void new_emulator(Run& run, int columns, int rows) {
-    run.emulator.reset(new Emulator(columns, rows));
-    run.scrollback_seen = 0;
+void new_emulator(Session& session, int columns, int rows) {
+    session.emulator.reset(new Emulator(columns, rows));
+    session.scrollback_seen = 0;
 }
 
-void restart(Run& run, int columns, int rows, bool resized) {
-    send(run, [&](Bytes& out) {
-        restart_view(run.screen, run.view, columns, rows, run.line_feed_returns, resized, out);
+void restart(Session& session, int columns, int rows, bool resized) {
+    send(session, [&](Bytes& out) {
+        restart_view(session.screen, session.view, columns, rows, session.line_feed_returns,
+                     resized, out);
     });
+}
+
+// ---- The console buffer and the Windows back end's view of it -------------------
+
+using buffer_double::buffer;
+
+struct BufferSession {
+    Screen screen;
+    BufferView view;
+    bool looked = false;  // at the size, at least once
+    Rows history;         // what the double's history must hold
+};
+
+// The text that went out as it came, on a buffer that held the drawing at
+// the last look: the model's rows where the program drew, at their absolute
+// positions, as much of them as the buffer holds now. (A real console
+// shrunk since would wrap and scroll what no longer fits; that is left out.)
+void write_as_it_came(const BufferSession& session) {
+    const Screen& model = session.screen;
+    int rows = model.lowest_drawn_row + 1 < buffer.rows ? model.lowest_drawn_row + 1 : buffer.rows;
+    int columns = buffer.columns < SCREEN_COLUMNS ? buffer.columns : SCREEN_COLUMNS;
+    Rows drawing = expected_rows(model, 0, columns, rows);
+    for (int y = 0; y < rows; ++y) {
+        buffer_double::CONSOLE.write_at(0, y, drawing[y].data(), drawing[y].size());
+    }
+}
+
+void check_no_faults(const char* what) {
+    if (!buffer.faults.empty()) {
+        fail(std::string(what) + ": a call the console would get wrong", {}, buffer.faults);
+    }
+}
+
+// A pause, as the Windows back end makes one.
+void pause(BufferSession& session) {
+    BufferView& view = session.view;
+    const Screen& model = session.screen;
+    if (holds_drawing(view) && session.looked) {
+        write_as_it_came(session);
+    }
+    int old_top = view.top;
+    bool same_size = session.looked && view.columns == buffer.columns && view.rows == buffer.rows;
+    look_at_buffer(view, buffer.columns, buffer.rows);
+    session.looked = true;
+    bool painted_whole = view.contents_unknown;
+    present_buffer(model, view, buffer_double::CONSOLE);
+    restart_change_spans(session.screen);
+    check_no_faults("at a pause");
+    if (holds_drawing(view)) {
+        if (painted_whole) {
+            Rows drawing = expected_rows(model, 0, SCREEN_COLUMNS, model.lowest_drawn_row + 1);
+            Rows shown = buffer_double::shown();
+            for (int y = 0; y <= model.lowest_drawn_row && y < buffer.rows; ++y) {
+                if (shown[y].substr(0, drawing[y].size()) != drawing[y]) {
+                    fail("a resized buffer that holds the drawing does not show it", drawing,
+                         shown);
+                }
+            }
+        }
+        return;
+    }
+    Rows expected = expected_rows(model, view.top, view.columns, view.rows);
+    Rows shown = buffer_double::shown();
+    if (shown != expected) {
+        fail("the buffer does not show the model's window", expected, shown);
+    }
+    check_cursor("after a pause",
+                 cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor));
+    if (same_size) {
+        for (int row = old_top; row < view.top && row < old_top + view.rows; ++row) {
+            session.history.push_back(expected_line(model, view.columns, row));
+        }
+    }
+    if (buffer.history != session.history) {
+        fail("the history gained other rows", session.history, buffer.history);
+    }
+    buffer.log.clear();
+    present_buffer(model, view, buffer_double::CONSOLE);
+    for (const std::string& call : buffer.log) {
+        if (call.compare(0, 6, "cursor") != 0) {
+            fail("a second present of the same model made a call: " + call, {}, {});
+        }
+    }
+}
+
+// Ctrl-C, on the handler's thread: the cursor under the drawing, and nothing
+// else changed.
+void interrupt(BufferSession& session) {
+    Rows before = buffer_double::shown();
+    buffer_double::CONSOLE.put_cursor(0, buffer_row_under_drawing(session.screen, session.view));
+    check_no_faults("after Ctrl-C");
+    if (buffer_double::shown() != before) {
+        fail("Ctrl-C changed the picture", before, buffer_double::shown());
+    }
+    const BufferView& view = session.view;
+    int top = holds_drawing(view) ? 0 : view.top;
+    int under = session.screen.lowest_drawn_row + 1 - top;
+    int bottom = buffer.rows - 1;
+    Position expected = {0, under < 0 ? 0 : under > bottom ? bottom : under};
+    check_position("after Ctrl-C", expected, buffer.cursor);
+}
+
+int fuzz_buffer(Input& input, int columns, int rows) {
+    static BufferSession session;  // large: a screen
+    reset_screen(session.screen);
+    session.view = BufferView();
+    session.looked = false;
+    session.history.clear();
+    buffer_double::start_with_earlier_text(columns, rows);
+    input.byte();  // the earlier lines, which the double holds anyway
+    input.byte();
+    input.byte();
+    while (!input.empty()) {
+        switch (input.byte() % 11) {
+            case 0:
+            case 1:
+            case 2: {
+                std::string text;
+                for (int count = input.number(1, 16); count > 0; --count) {
+                    text += piece(input.byte());
+                }
+                write_text(session.screen, text.data(), text.size());
+                break;
+            }
+            case 3:
+            case 4: {
+                int x = input.number(-3, 90);
+                int y = input.number(-3, 34);
+                move_cursor(session.screen, x, y);
+                break;
+            }
+            case 6:
+            case 7: {
+                bool then_pause = input.byte() % 2 == 0;
+                int new_columns = input.number(1, 120);
+                int new_rows = input.number(1, 40);
+                if (holds_drawing(session.view)) {
+                    write_as_it_came(session);
+                }
+                buffer_double::resize_with_junk(new_columns, new_rows);
+                if (then_pause) {
+                    pause(session);
+                }
+                break;
+            }
+            case 9:
+                if (!session.looked) {
+                    pause(session);
+                }
+                interrupt(session);
+                return 0;
+            default:
+                pause(session);
+                break;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input input = {data, size};
-    static Run run;  // large: a screen and a view
+    static Session session;  // large: a screen and a view
     int columns = input.number(1, 120);
     int rows = input.number(1, 40);
-    run.line_feed_returns = input.byte() % 2 == 0;
-    reset_screen(run.screen);
-    start_view(run.view, columns, rows, run.line_feed_returns);
-    run.framed = false;
-    run.lowest_drawn_row = -1;
-    run.exit_sequence.length = 0;
-    new_emulator(run, columns, rows);
-    write_lines(run, input.number(0, 50), input.number(0, 130), input.byte() % 2 == 0);
-    skip_scrollback(run);
+    int kind = input.byte();
+    if (kind / 2 % 2 == 1) {
+        return fuzz_buffer(input, columns, rows);
+    }
+    session.line_feed_returns = kind % 2 == 0;
+    reset_screen(session.screen);
+    start_view(session.view, columns, rows, session.line_feed_returns);
+    session.framed = false;
+    session.lowest_drawn_row = -1;
+    session.exit_sequence.length = 0;
+    new_emulator(session, columns, rows);
+    write_lines(session, input.number(0, 50), input.number(0, 130), input.byte() % 2 == 0);
+    skip_scrollback(session);
 
     while (!input.empty()) {
         switch (input.byte() % 11) {
@@ -319,18 +514,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (int count = input.number(1, 16); count > 0; --count) {
                     text += piece(input.byte());
                 }
-                write_text(run.screen, text.data(), text.size());
+                write_text(session.screen, text.data(), text.size());
                 break;
             }
             case 3:
             case 4: {
                 int x = input.number(-3, 90);
                 int y = input.number(-3, 34);
-                move_cursor(run.screen, x, y);
+                move_cursor(session.screen, x, y);
                 break;
             }
             case 5:
-                frame(run);
+                frame(session);
                 break;
             case 6: {
                 // The terminal reflows or drops what it held; a new emulator
@@ -338,36 +533,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // resize goes wrong on some sizes.
                 int new_columns = input.number(1, 120);
                 int new_rows = input.number(1, 40);
-                new_emulator(run, new_columns, new_rows);
-                write_lines(run, new_rows, new_columns, false);
-                skip_scrollback(run);
-                restart(run, new_columns, new_rows, true);
-                frame(run);
+                new_emulator(session, new_columns, new_rows);
+                write_lines(session, new_rows, new_columns, false);
+                skip_scrollback(session);
+                restart(session, new_columns, new_rows, true);
+                frame(session);
                 break;
             }
             case 7:
-                if (run.framed) {
-                    interrupt(run, input.byte() % 2 == 0, "^Z");
+                if (session.framed) {
+                    interrupt(session, input.byte() % 2 == 0, "^Z");
                     // The shell's lines, and the command line that continues us.
-                    write_lines(run, input.number(0, 3), input.number(0, 30), true);
-                    skip_scrollback(run);
+                    write_lines(session, input.number(0, 3), input.number(0, 30), true);
+                    skip_scrollback(session);
                 }
-                restart(run, run.view.columns, run.view.rows, false);
-                frame(run);
+                restart(session, session.view.columns, session.view.rows, false);
+                frame(session);
                 break;
             case 8:
-                restart(run, run.view.columns, run.view.rows, false);
-                frame(run);
+                restart(session, session.view.columns, session.view.rows, false);
+                frame(session);
                 break;
             case 9:
-                if (!run.framed) {
-                    frame(run);
+                if (!session.framed) {
+                    frame(session);
                 }
-                interrupt(run, input.byte() % 2 == 0, "^C");
+                interrupt(session, input.byte() % 2 == 0, "^C");
                 return 0;
             case 10:
                 // Allowed at any time: the next present sends every cell.
-                forget_view(run.view);
+                forget_view(session.view);
                 break;
         }
     }

@@ -4,28 +4,44 @@ namespace {
 
 std::string utf8_of(char32_t cell) {
     char utf8[4];
-    return cell == RIGHT_HALF ? "" : std::string(utf8, encode_utf8(cell, utf8));
+    return std::string(utf8, encode_utf8(cell, utf8));
 }
 
-int clamp(int value, int low, int high) {
-    return value < low ? low : value > high ? high : value;
-}
-
-// A row as the terminal shows it, every column of it.
-std::string full_line(const Screen& screen, const TerminalView& view, int model_row) {
+// A row as the window shows it, every column of it. A character is as wide
+// as the cells it fills: its own, and a right half after it, if any.
+std::string full_line(const Screen& screen, int columns, int model_row) {
     std::string line;
-    for (int x = 0; x < view.columns; ++x) {
-        char32_t cell = BLANK;
-        if (model_row < SCREEN_ROWS && x < SCREEN_COLUMNS) {
-            cell = screen.cells[model_row][x];
-            bool cut_by_edge = x == view.columns - 1 && display_width(cell) == 2;
-            if (cut_by_edge || (cell == RIGHT_HALF && x == 0)) {
-                cell = BLANK;
+    int x = 0;
+    if (model_row < SCREEN_ROWS) {
+        const ScreenRow& cells = screen.cells[model_row];
+        while (x < SCREEN_COLUMNS && x < columns) {
+            int width = x + 1 < SCREEN_COLUMNS && cells[x + 1] == RIGHT_HALF ? 2 : 1;
+            if (cells[x] == RIGHT_HALF) {
+                width = 1;  // a half without its left: nothing to show
+                line += ' ';
+            } else if (x + width > columns) {
+                line += ' ';  // the part of a wide character left of the edge
+            } else {
+                line += utf8_of(cells[x]);
             }
+            x += width;
         }
-        line += utf8_of(cell);
+    }
+    if (x < columns) {
+        line += std::string(static_cast<std::size_t>(columns - x), ' ');
     }
     return line;
+}
+
+// Whether the cursor may wait at a column, or at a row, of the window.
+bool column_may_wait(int x, int columns) {
+    bool echo_fits = x + 2 <= columns;
+    return x >= 0 && x < columns && (echo_fits || columns == 1);
+}
+
+bool row_may_wait(int y, int columns, int rows) {
+    bool echo_scrolls = columns == 1 && y == rows - 1 && rows > 1;
+    return y >= 0 && y < rows && !echo_scrolls;
 }
 
 }  // namespace
@@ -34,22 +50,38 @@ void PrintTo(const Position& position, std::ostream* out) {
     *out << "(" << position.x << ", " << position.y << ")";
 }
 
-std::vector<std::string> expected_rows(const Screen& screen, const TerminalView& view) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < view.rows; ++y) {
-        rows.push_back(full_line(screen, view, view.top + y));
+std::vector<std::string> expected_rows(const Screen& screen, int top, int columns, int rows) {
+    std::vector<std::string> lines;
+    for (int y = 0; y < rows; ++y) {
+        lines.push_back(full_line(screen, columns, top + y));
     }
-    return rows;
+    return lines;
 }
 
-std::string expected_line(const Screen& screen, const TerminalView& view, int model_row) {
-    std::string line = full_line(screen, view, model_row);
+std::vector<std::string> expected_rows(const Screen& screen, const TerminalView& view) {
+    return expected_rows(screen, view.top, view.columns, view.rows);
+}
+
+std::string expected_line(const Screen& screen, int columns, int model_row) {
+    std::string line = full_line(screen, columns, model_row);
     line.erase(line.find_last_not_of(' ') + 1);
     return line;
 }
 
-Position expected_cursor(const Screen& screen, const TerminalView& view) {
-    int last_column = view.columns >= 2 ? view.columns - 2 : 0;
-    int last_row = view.columns == 1 && view.rows >= 2 ? view.rows - 2 : view.rows - 1;
-    return {clamp(screen.cursor_x, 0, last_column), clamp(screen.cursor_y - view.top, 0, last_row)};
+std::string cursor_fault(const Screen& screen, int top, int columns, int rows, Position cursor) {
+    if (!column_may_wait(cursor.x, columns)) {
+        return "the cursor waits in a column where it may not";
+    }
+    if (!row_may_wait(cursor.y, columns, rows)) {
+        return "the cursor waits on a row where it may not";
+    }
+    int model_x = screen.cursor_x;
+    int model_y = screen.cursor_y - top;
+    if (column_may_wait(model_x, columns) && cursor.x != model_x) {
+        return "the cursor is not in the model's cursor's column";
+    }
+    if (row_may_wait(model_y, columns, rows) && cursor.y != model_y) {
+        return "the cursor is not on the model's cursor's row";
+    }
+    return "";
 }

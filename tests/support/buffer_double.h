@@ -1,0 +1,48 @@
+// A double of a Windows console screen buffer, behind the BufferConsole that
+// the Windows back end hands to buffer_view: cells (two for a wide
+// character), a cursor, a history of the rows scrolled off its top, and a
+// size the test sets. Like a real buffer, it holds earlier text when the
+// program starts, and junk after a resize. It records every call that would
+// go wrong on a real console: a write or a blank past the edge, where it
+// would wrap, and a cursor put outside, where it cannot go.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/buffer_view.h"
+#include "console/window.h"
+
+namespace buffer_double {
+
+using Rows = std::vector<std::string>;
+
+struct Buffer {
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::vector<std::string>> cells;  // UTF-8 of each cell; "" for a right half
+    Rows history;                                 // trailing blanks dropped
+    Position cursor = {0, 0};
+    int calls = 0;
+    Rows log;  // every call, with its arguments
+    Rows faults;
+};
+
+// The one buffer, as a console has one.
+extern Buffer buffer;
+extern const BufferConsole CONSOLE;
+
+// A new buffer of that size, holding lines of some earlier program.
+void start_with_earlier_text(int columns, int rows);
+
+// The buffer given a new size, as a resize leaves it: what it held is gone,
+// and each cell holds junk.
+void resize_with_junk(int columns, int rows);
+
+// What it shows, a row of text each, trailing blanks kept.
+Rows shown();
+
+// What it shows in columns [first, last) of a row.
+std::string shown_at(int y, int first, int last);
+
+}  // namespace buffer_double
