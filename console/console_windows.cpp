@@ -7,7 +7,8 @@
 //   GetConsoleOutputCP                once: 949 takes the CP949 bytes unchanged;
 //                                     any other code page gets UTF-16 instead
 //   GetConsoleScreenBufferInfo        at the start and at every pause, and every
-//                                     100 ms of a long one: the buffer's size
+//                                     100 ms of a long one, and at Ctrl-C: the
+//                                     buffer's size
 //   SetConsoleCursorPosition          every cursor move
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
 //   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes
@@ -171,11 +172,17 @@ void present_frame() {
 }
 
 // Runs on a thread of its own. The cursor goes to column 0 of the row under
-// the lowest row drawn, and stays there: the main thread draws nothing more.
+// the lowest row drawn, within the buffer as it is now, which may have been
+// resized since the last look; it stays there: the main thread draws
+// nothing more.
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         AcquireSRWLockExclusive(&console_lock);
         console.interrupted = true;
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+            look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
+        }
         put_cursor(0, buffer_row_under_drawing(console.screen, console.buffer));
         ReleaseSRWLockExclusive(&console_lock);
     }

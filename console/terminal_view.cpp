@@ -419,8 +419,10 @@ void scroll_by_line_feeds(TerminalView& view, Bytes& out, int lines) {
 // widened to whole characters; nothing if any of them is unknown. Beyond
 // the model's size, the terminal is blank once a frame has erased it.
 void put_shown_cells(const TerminalView& view, int first, int last, int y, Bytes& out) {
-    const ScreenRow& shown = view.cells[y];
-    int model_columns = y < shown_rows(view.top, view.rows) ? shown_columns(view.columns) : 0;
+    // Rows under the model's are outside it, all of them.
+    bool model_row = y < shown_rows(view.top, view.rows);
+    const ScreenRow& shown = view.cells[model_row ? y : 0];
+    int model_columns = model_row ? shown_columns(view.columns) : 0;
     char32_t outside = view.outside_unknown ? UNKNOWN_CELL : BLANK;
     Columns whole = whole_characters(shown, {first, last}, model_columns);
     for (int x = whole.first; x < whole.last; ++x) {

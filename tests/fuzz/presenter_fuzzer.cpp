@@ -38,8 +38,9 @@
 //   text, move  into the model; on a buffer that holds the drawing, the text
 //               goes out as it comes, which the double gets at the next pause
 //   frame       a pause: a look at the size, the present, the spans restarted
-//   resize      the buffer takes a new size (or the same), holding junk,
-//               then a pause; "stop" resizes it between two pauses
+//   resize      the buffer takes a new size, holding junk, or the size of
+//               the last look again, holding what it held then; then a
+//               pause; "stop" resizes it between two pauses
 //   continue, forget
 //               a pause, the size unchanged
 //   interrupt   Ctrl-C: the handler puts the cursor under the drawing; the end
@@ -336,6 +337,10 @@ struct BufferSession {
     BufferView view;
     bool looked = false;  // at the size, at least once
     Rows history;         // what the double's history must hold
+    // The buffer as the last pause left it. A console resized and then
+    // given back the size the program last saw keeps what it showed then:
+    // the program cannot tell, and need not.
+    buffer_double::Buffer at_last_pause;
 };
 
 // The text that went out as it came, on a buffer that held the drawing at
@@ -373,6 +378,7 @@ void pause(BufferSession& session) {
     present_buffer(model, view, buffer_double::CONSOLE);
     restart_change_spans(session.screen);
     check_no_faults("at a pause");
+    session.at_last_pause = buffer;
     if (holds_drawing(view)) {
         if (painted_whole) {
             Rows drawing = expected_rows(model, 0, SCREEN_COLUMNS, model.lowest_drawn_row + 1);
@@ -410,10 +416,11 @@ void pause(BufferSession& session) {
     }
 }
 
-// Ctrl-C, on the handler's thread: the cursor under the drawing, and nothing
-// else changed.
+// Ctrl-C, on the handler's thread: a look at the size, the cursor under the
+// drawing, and nothing else changed.
 void interrupt(BufferSession& session) {
     Rows before = buffer_double::shown();
+    look_at_buffer(session.view, buffer.columns, buffer.rows);
     buffer_double::CONSOLE.put_cursor(0, buffer_row_under_drawing(session.screen, session.view));
     check_no_faults("after Ctrl-C");
     if (buffer_double::shown() != before) {
@@ -464,7 +471,14 @@ int fuzz_buffer(Input& input, int columns, int rows) {
                 if (holds_drawing(session.view)) {
                     write_as_it_came(session);
                 }
-                buffer_double::resize_with_junk(new_columns, new_rows);
+                if (session.looked && new_columns == session.view.columns &&
+                    new_rows == session.view.rows) {
+                    Rows history = buffer.history;
+                    buffer = session.at_last_pause;
+                    buffer.history = history;
+                } else {
+                    buffer_double::resize_with_junk(new_columns, new_rows);
+                }
                 if (then_pause) {
                     pause(session);
                 }
@@ -502,7 +516,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.lowest_drawn_row = -1;
     session.exit_sequence.length = 0;
     new_emulator(session, columns, rows);
-    write_lines(session, input.number(0, 50), input.number(0, 130), input.byte() % 2 == 0);
+    // One decision at a time: the order in which a call's arguments are
+    // worked out differs between compilers.
+    int lines = input.number(0, 50);
+    int length = input.number(0, 130);
+    write_lines(session, lines, length, input.byte() % 2 == 0);
     skip_scrollback(session);
 
     while (!input.empty()) {
@@ -544,7 +562,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (session.framed) {
                     interrupt(session, input.byte() % 2 == 0, "^Z");
                     // The shell's lines, and the command line that continues us.
-                    write_lines(session, input.number(0, 3), input.number(0, 30), true);
+                    int shell_lines = input.number(0, 3);
+                    write_lines(session, shell_lines, input.number(0, 30), true);
                     skip_scrollback(session);
                 }
                 restart(session, session.view.columns, session.view.rows, false);
