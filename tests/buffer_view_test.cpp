@@ -195,10 +195,7 @@ TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {
     virtual_console::keep_screens(false);
     virtual_console::on_pause([&](std::int32_t) {
         const Screen& model = virtual_console::model();
-        without = model;
-        for (Screen::ChangeSpan& span : without.change_spans) {
-            span = {0xFFFFFFFF, 0, 0};  // a version no row reaches in a run
-        }
+        without = without_change_spans(model);
         buffer_double::Buffer before = buffer;
         present_buffer(model, with_spans, buffer_double::CONSOLE);
         buffer_double::Buffer with = buffer;

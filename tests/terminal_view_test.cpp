@@ -206,10 +206,7 @@ TEST(Present, ChangeSpansChangeNothingThatIsSent) {
     virtual_console::keep_screens(false);
     virtual_console::on_pause([&](std::int32_t) {
         const Screen& model = virtual_console::model();
-        without = model;
-        for (Screen::ChangeSpan& span : without.change_spans) {
-            span = {0xFFFFFFFF, 0, 0};  // a version no row reaches in a run
-        }
+        without = without_change_spans(model);
         auto both = [&](void (*action)(const Screen&, TerminalView&, Bytes&)) {
             std::string sent_with = bytes_of(action, model, with_spans);
             ASSERT_EQ(bytes_of(action, without, without_spans), sent_with) << "frame " << frames;

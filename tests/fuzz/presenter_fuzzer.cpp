@@ -127,6 +127,23 @@ std::string piece(int choice) {
     return std::string(utf8, encode_utf8(syllable, utf8));
 }
 
+// ---- The program's steps, in both views ----------------------------------------
+
+void write_some_text(Input& input, Screen& screen) {
+    std::string text;
+    for (int count = input.number(1, 16); count > 0; --count) {
+        text += piece(input.byte());
+    }
+    write_text(screen, text.data(), text.size());
+}
+
+// The model's cursor, on the grid or off it.
+void move_somewhere(Input& input, Screen& screen) {
+    int x = input.number(-3, 90);
+    int y = input.number(-3, 34);
+    move_cursor(screen, x, y);
+}
+
 // ---- Checks -------------------------------------------------------------------
 
 [[noreturn]] void fail(const std::string& what, const Rows& expected, const Rows& shown) {
@@ -448,21 +465,13 @@ int fuzz_buffer(Input& input, int columns, int rows) {
         switch (input.byte() % 11) {
             case 0:
             case 1:
-            case 2: {
-                std::string text;
-                for (int count = input.number(1, 16); count > 0; --count) {
-                    text += piece(input.byte());
-                }
-                write_text(session.screen, text.data(), text.size());
+            case 2:
+                write_some_text(input, session.screen);
                 break;
-            }
             case 3:
-            case 4: {
-                int x = input.number(-3, 90);
-                int y = input.number(-3, 34);
-                move_cursor(session.screen, x, y);
+            case 4:
+                move_somewhere(input, session.screen);
                 break;
-            }
             case 6:
             case 7: {
                 bool then_pause = input.byte() % 2 == 0;
@@ -527,21 +536,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (input.byte() % 11) {
             case 0:
             case 1:
-            case 2: {
-                std::string text;
-                for (int count = input.number(1, 16); count > 0; --count) {
-                    text += piece(input.byte());
-                }
-                write_text(session.screen, text.data(), text.size());
+            case 2:
+                write_some_text(input, session.screen);
                 break;
-            }
             case 3:
-            case 4: {
-                int x = input.number(-3, 90);
-                int y = input.number(-3, 34);
-                move_cursor(session.screen, x, y);
+            case 4:
+                move_somewhere(input, session.screen);
                 break;
-            }
             case 5:
                 frame(session);
                 break;

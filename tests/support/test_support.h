@@ -43,6 +43,10 @@ int count_panels(std::size_t from = 0);
 // Reads rows 20 to 22 back into numbers; false if they are not the panel.
 bool read_panel(const virtual_console::Rows& screen, Panel* panel);
 
+// A copy of the model whose spans of changes no view can use, as if they
+// were never restarted: a view of it must show the same as one of the model.
+Screen without_change_spans(const Screen& model);
+
 // The walk counters are never reset, so a test that checks their values must
 // be the first walk of its process. CTest runs every test in a process of
 // its own; this catches a run of the whole binary in one process instead.
