@@ -29,7 +29,9 @@
 // display_width disagree on. Those are combining marks (U+0300 and up, width 0
 // there: libvterm joins them to the cell before) and emoji (U+1F300 and up,
 // and the symbols of U+2600 to U+27BF), which neither our table nor the
-// program's texts hold.
+// program's texts hold. The cut four-byte sequence among the malformed
+// pieces is one that a continuation byte after it completes to U+10000,
+// not to an emoji.
 //
 // The console buffer view: the model and buffer_view, driven through the
 // steps the Windows back end takes, every call made on the buffer double
@@ -105,7 +107,7 @@ const char* const FIXED_PIECES[] = {
     "\xe3\x81\x82",
     // malformed: a lone continuation byte, cut sequences (a Hangul syllable's
     // among them), an overlong, a surrogate, bytes that never start one
-    "\x80", "\xc3", "\xe0\xa0", "\xea\xb0", "\xf0\x9f\x98", "\xc0\xaf", "\xed\xa0\x80",
+    "\x80", "\xc3", "\xe0\xa0", "\xea\xb0", "\xf0\x90\x80", "\xc0\xaf", "\xed\xa0\x80",
     "\xf5\x80\x80\x80", "\xff",
     // the program's own
     "#", ".", "X", "방향전환 횟수     좌 : ", "  총 이동 거리 : ", "출구가 있다.\n", "   ", " : 121,",
