@@ -28,16 +28,6 @@ Columns changed_columns(const Screen& screen, int model_row, std::uint32_t shown
     return {first, std::clamp(span.last, first, end)};
 }
 
-Columns whole_characters(const ScreenRow& row, Columns range, int end) {
-    if (range.first > 0 && range.first < end && row[range.first] == RIGHT_HALF) {
-        --range.first;
-    }
-    if (range.last < end && row[range.last] == RIGHT_HALF) {
-        ++range.last;
-    }
-    return range;
-}
-
 Position resting_cursor(const Screen& screen, int top, int columns, int rows) {
     int last_column = std::max(columns - 2, 0);
     int last_row = columns == 1 ? std::max(rows - 2, 0) : rows - 1;

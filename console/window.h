@@ -63,7 +63,15 @@ Columns changed_columns(const Screen& screen, int model_row, std::uint32_t shown
 // Widens cells [first, last) of a row to whole characters: it takes in the
 // left half of a right half at first, and the right half of a character
 // that ends at last. Only cells before end are looked at.
-Columns whole_characters(const ScreenRow& row, Columns range, int end);
+inline Columns whole_characters(const ScreenRow& row, Columns range, int end) {
+    if (range.first > 0 && range.first < end && row[range.first] == RIGHT_HALF) {
+        --range.first;
+    }
+    if (range.last < end && row[range.last] == RIGHT_HALF) {
+        ++range.last;
+    }
+    return range;
+}
 
 // Where the cursor waits between frames: at the model's, moved into the
 // window. The tty echoes a control character ("^C" for Ctrl-C) as two cells
