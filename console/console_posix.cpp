@@ -12,17 +12,25 @@
 //              every cell is sent again
 //   SIGWINCH   the size is read again, the terminal erased and repainted
 //   SIGINT, SIGQUIT, SIGTERM
-//              the "^C" echo is undone, the cursor put under the drawing, and
-//              the program dies of the signal, as the parent expects
+//              the whole picture is sent again, which takes out the "^C" echo
+//              wherever it fell, even where the tty discarded the last frames
+//              before the terminal got them; the cursor goes under the
+//              drawing, and the program dies of the signal, as the parent
+//              expects
 //   SIGTSTP    the same, but the program stops instead, until SIGCONT
 // SIGCONT and SIGWINCH are blocked and taken only while a pause sleeps, so
 // that a repaint happens as soon as they come and never in the middle of a
-// frame.
+// frame. The handlers of the other four only record the signal; the pause
+// acts on it when the model is between changes, which is at once if it is
+// sleeping. A write blocked on a terminal that reads nothing gives up at
+// the signal, and what is written after it gives up when the terminal takes
+// nothing for EXIT_WRITE_PATIENCE, so that the program still dies.
 // A signal that was ignored when the program started stays ignored.
 //
 // When standard output is not a terminal, the text alone goes out, in program
 // order, with no escape sequence, in one write() per pause.
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
@@ -30,6 +38,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -67,17 +76,12 @@ void flush_output(Bytes& output);
 char output_data[16384];
 Bytes output = {output_data, sizeof output_data, 0, flush_output};
 
-// What a dying or stopping program writes, made ready at every frame. There
-// are two, so that a handler never reads the one being written.
-char exit_sequence_data[2][EXIT_SEQUENCE_CAPACITY];
-Bytes exit_sequences[2] = {bytes_over(exit_sequence_data[0]), bytes_over(exit_sequence_data[1])};
-volatile sig_atomic_t ready_exit_sequence = 0;
-
 // Set by the handlers, or by the pause that takes the signals, and acted on
 // by the pause.
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
-sigset_t repaint_signals;  // SIGCONT and SIGWINCH
+volatile sig_atomic_t ending_signal = 0;  // SIGINT, SIGQUIT, SIGTERM or SIGTSTP
+sigset_t repaint_signals;                 // SIGCONT and SIGWINCH
 sigset_t mask_while_sleeping;
 
 long long monotonic_nanoseconds() {
@@ -94,9 +98,10 @@ PauseSchedule<Clock::time_point> schedule;
 
 // Writes all of data, retrying after signals and short writes. A failed write
 // (closed output, full disk, no reader) drops the bytes: there is nobody to
-// tell, and the run goes on.
+// tell, and the run goes on. So does a signal that ends or stops the run:
+// what follows it is written anew.
 void write_all(const char* data, std::size_t length) {
-    while (length > 0) {
+    while (length > 0 && ending_signal == 0) {
         ssize_t written = write(OUTPUT_FD, data, length);
         if (written < 0) {
             if (errno == EINTR) {
@@ -112,6 +117,38 @@ void write_all(const char* data, std::size_t length) {
 void flush_output(Bytes& pending) {
     write_all(pending.data, pending.length);
     pending.length = 0;
+}
+
+// How long what follows a signal waits for a terminal to take any of it.
+constexpr int EXIT_WRITE_PATIENCE_MS = 250;
+// A tty reports room for output once it holds less than this (WAKEUP_CHARS
+// on Linux), so a write of this much never blocks for long.
+constexpr std::size_t EXIT_WRITE_PIECE = 256;
+
+// Writes what follows a signal, a piece at a time, each once the terminal
+// has room for it; gives up when it has none for EXIT_WRITE_PATIENCE_MS.
+void flush_patiently(Bytes& pending) {
+    const char* data = pending.data;
+    std::size_t length = pending.length;
+    pending.length = 0;
+    while (length > 0) {
+        pollfd output_ready = {OUTPUT_FD, POLLOUT, 0};
+        int ready = poll(&output_ready, 1, EXIT_WRITE_PATIENCE_MS);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || (output_ready.revents & POLLOUT) == 0) {
+            return;  // the terminal takes nothing: too late to do more
+        }
+        ssize_t written = write(OUTPUT_FD, data, std::min(length, EXIT_WRITE_PIECE));
+        if (written < 0 && errno != EINTR) {
+            return;
+        }
+        if (written > 0) {
+            data += written;
+            length -= static_cast<std::size_t>(written);
+        }
+    }
 }
 
 // ---- The terminal -----------------------------------------------------------
@@ -137,18 +174,19 @@ TerminalSize read_terminal_size() {
     return size;
 }
 
-// Sends what changed since the last frame, and makes the exit sequence for it.
-void present_frame() {
+void scroll_away_once(Bytes& out) {
     if (!terminal.scrolled_away) {
-        scroll_away(terminal.screen, terminal.view, output);
+        scroll_away(terminal.screen, terminal.view, out);
         terminal.scrolled_away = true;
     }
+}
+
+// Sends what changed since the last frame.
+void present_frame() {
+    scroll_away_once(output);
     present(terminal.screen, terminal.view, output);
     restart_change_spans(terminal.screen);
     flush_output(output);
-    int next = 1 - ready_exit_sequence;
-    prepare_exit_sequence(terminal.screen, terminal.view, exit_sequences[next]);
-    ready_exit_sequence = next;
 }
 
 void repaint_after_signals() {
@@ -163,44 +201,45 @@ void repaint_after_signals() {
     present_frame();
 }
 
+// ---- Signals ----------------------------------------------------------------
+// Handlers only set a flag: async-signal-safe, and errno is left alone.
+
+// Acts on a signal that ends or stops the run, with the model between
+// changes: the whole picture again and the cursor under the drawing, then
+// the signal's own action, delivered with it unblocked. After a stop, the
+// run goes on, and the next look repaints the picture.
+void act_on_ending_signal() {
+    int signal_number = ending_signal;
+    if (signal_number == 0) {
+        return;
+    }
+    ending_signal = 0;  // one that comes from here on is acted on next
+    Bytes last = {output_data, sizeof output_data, 0, flush_patiently};
+    scroll_away_once(last);
+    present_after_interrupt(terminal.screen, terminal.view, last);
+    flush_patiently(last);
+    struct sigaction ours;
+    sigaction(signal_number, nullptr, &ours);
+    signal(signal_number, SIG_DFL);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal_number);
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    raise(signal_number);  // dies here, or stops until SIGCONT
+    sigaction(signal_number, &ours, nullptr);
+    continued = 1;
+}
+
 void present_at_exit() {
     if (terminal.is_terminal) {
+        act_on_ending_signal();
         present_frame();
     }
     flush_output(output);
 }
 
-// ---- Signals ----------------------------------------------------------------
-// Handlers use async-signal-safe calls only, and keep errno as they found it.
-
-void write_exit_sequence() {
-    const Bytes& sequence = exit_sequences[ready_exit_sequence];
-    ssize_t ignored = write(OUTPUT_FD, sequence.data, sequence.length);
-    (void)ignored;  // too late to do anything about it
-}
-
-void on_fatal_signal(int signal_number) {
-    int saved_errno = errno;
-    write_exit_sequence();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);  // delivered, with its default action, on return
-    errno = saved_errno;
-}
-
-void on_stop(int signal_number) {
-    int saved_errno = errno;
-    write_exit_sequence();
-    struct sigaction ours;
-    sigaction(signal_number, nullptr, &ours);
-    signal(signal_number, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, signal_number);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(signal_number);  // stops here until SIGCONT
-    sigaction(signal_number, &ours, nullptr);
-    continued = 1;
-    errno = saved_errno;
+void on_ending_signal(int signal_number) {
+    ending_signal = signal_number;
 }
 
 void on_continue(int) {
@@ -211,21 +250,23 @@ void on_resize(int) {
     resized = 1;
 }
 
-void install_handler(int signal_number, void (*handler)(int)) {
+// With restart, a system call that the signal interrupts goes on; without,
+// it returns, so that a write blocked on the terminal gives up.
+void install_handler(int signal_number, void (*handler)(int), bool restart) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = restart ? SA_RESTART : 0;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
 }
 
 // Unless the signal was ignored when we started (a background job of a
 // shell without job control, say, or nohup).
-void install_unless_ignored(int signal_number, void (*handler)(int)) {
+void install_unless_ignored(int signal_number) {
     struct sigaction previous;
     if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-        install_handler(signal_number, handler);
+        install_handler(signal_number, on_ending_signal, false);
     }
 }
 
@@ -236,12 +277,12 @@ void install_handlers() {
     sigprocmask(SIG_BLOCK, &repaint_signals, &mask_while_sleeping);
     sigdelset(&mask_while_sleeping, SIGCONT);
     sigdelset(&mask_while_sleeping, SIGWINCH);
-    install_handler(SIGCONT, on_continue);
-    install_handler(SIGWINCH, on_resize);
-    install_unless_ignored(SIGINT, on_fatal_signal);
-    install_unless_ignored(SIGQUIT, on_fatal_signal);
-    install_unless_ignored(SIGTERM, on_fatal_signal);
-    install_unless_ignored(SIGTSTP, on_stop);
+    install_handler(SIGCONT, on_continue, true);
+    install_handler(SIGWINCH, on_resize, true);
+    install_unless_ignored(SIGINT);
+    install_unless_ignored(SIGQUIT);
+    install_unless_ignored(SIGTERM);
+    install_unless_ignored(SIGTSTP);
 }
 
 void initialise() {
@@ -282,10 +323,12 @@ void sleep_or_wake(const timespec& rest) {
 }
 
 // Sleeps until end. When SIGCONT or SIGWINCH wakes the sleep, the repaint
-// goes out at once, and the sleep goes on for the rest of the pause.
+// goes out at once, and the sleep goes on for the rest of the pause; so
+// does the run after a stop.
 void sleep_until(Clock::time_point end) {
     for (;;) {
         if (terminal.is_terminal) {
+            act_on_ending_signal();
             repaint_after_signals();
         }
         Clock::duration rest = end - Clock::now();

@@ -12,7 +12,7 @@
 //   LF                   down one row: to column 0 of the next row where the
 //                        line discipline adds the CR; at the bottom row, the
 //                        one way to scroll the screen up into its scrollback
-//   CR LF                the same where it does not (exit sequence only)
+//   CR LF                the same where it does not (after an interrupt only)
 //   CSI K                EL  erase from the cursor to the end of its row
 //   CSI J                ED  erase from the cursor to the end of the screen
 //   CSI H CSI 2 J        CUP, ED  erase the whole screen
@@ -415,27 +415,6 @@ void scroll_by_line_feeds(TerminalView& view, Bytes& out, int lines) {
     }
 }
 
-// Writes cells [first, last) of a row again as the terminal shows them,
-// widened to whole characters; nothing if any of them is unknown. Beyond
-// the model's size, the terminal is blank once a frame has erased it.
-void put_shown_cells(const TerminalView& view, int first, int last, int y, Bytes& out) {
-    // Rows under the model's are outside it, all of them.
-    bool model_row = y < shown_rows(view.top, view.rows);
-    const ScreenRow& shown = view.cells[model_row ? y : 0];
-    int model_columns = model_row ? shown_columns(view.columns) : 0;
-    char32_t outside = view.outside_unknown ? UNKNOWN_CELL : BLANK;
-    Columns whole = whole_characters(shown, {first, last}, model_columns);
-    for (int x = whole.first; x < whole.last; ++x) {
-        if ((x < model_columns ? shown[x] : outside) == UNKNOWN_CELL) {
-            return;
-        }
-    }
-    put_position(out, whole.first, y);
-    for (int x = whole.first; x < whole.last; ++x) {
-        put_cell(out, x < model_columns ? shown[x] : outside);
-    }
-}
-
 void fill_view(TerminalView& view, char32_t cell) {
     for (auto& row : view.cells) {
         for (char32_t& each : row) {
@@ -512,23 +491,13 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
     view.outside_unknown = false;
 }
 
-void prepare_exit_sequence(const Screen& screen, const TerminalView& view, Bytes& out) {
-    out.length = 0;
-    // The echo covers two cells from the cursor, the second wrapped onto the
-    // next row on a terminal one column wide.
-    int x = view.cursor_x;
-    int y = view.cursor_y;
-    if (x != UNKNOWN_COLUMN && x + 2 <= view.columns) {
-        put_shown_cells(view, x, x + 2, y, out);
-    } else if (x != UNKNOWN_COLUMN) {
-        put_shown_cells(view, x, view.columns, y, out);
-        if (y + 1 < view.rows) {
-            put_shown_cells(view, 0, x + 2 - view.columns, y + 1, out);
-        }
-    }
+void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& out) {
+    forget_view(view);
+    present(screen, view, out);
     int row = row_under_drawing(screen, view.top);
     put_position(out, 0, std::min(row, view.rows - 1));
     if (row >= view.rows) {
-        put(out, "\r\n", 2);
+        put(out, "\r\n", 2);  // CR LF: the tty may not add the CR
     }
+    view.cursor_x = UNKNOWN_COLUMN;
 }

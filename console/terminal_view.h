@@ -67,8 +67,11 @@ void restart_view(const Screen& screen, TerminalView& view, int columns, int row
 // terminal's cursor where the model's cursor is.
 void present(const Screen& screen, TerminalView& view, Bytes& out);
 
-// The bytes that undo a control character's echo at the cursor ("^C") and
-// put the cursor at column 0 of the row under the lowest row drawn, ready to
-// be written from a signal handler, into out, of EXIT_SEQUENCE_CAPACITY.
-constexpr std::size_t EXIT_SEQUENCE_CAPACITY = 128;
-void prepare_exit_sequence(const Screen& screen, const TerminalView& view, Bytes& out);
+// What a run cut short by a signal writes last, whatever the terminal got of
+// the frames before. At Ctrl-C, Ctrl-\ or Ctrl-Z the tty discards what the
+// terminal has not yet received (unless NOFLSH is set) and echoes "^C" at
+// the terminal's real cursor, so nothing the view knows is trusted: every
+// cell of the model's window is sent again, and what lies outside it
+// erased, which takes the echo out wherever it fell. Then the cursor goes
+// to column 0 of the row under the lowest row drawn.
+void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& out);

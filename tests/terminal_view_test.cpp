@@ -222,36 +222,45 @@ TEST(Present, ChangeSpansChangeNothingThatIsSent) {
     EXPECT_EQ(frames, 743);
 }
 
-// A signal handler writes the exit sequence as it is: after the terminal
-// has echoed "^C" at the cursor, the picture is whole again and the cursor
-// stands at column 0 under the lowest row drawn, scrolled there if need be.
-TEST(ExitSequence, UndoesTheEchoAndLeavesTheCursorUnderTheDrawing) {
+// After a signal, the back end presents the whole window again: whatever
+// the terminal received of the last frames, and wherever it echoed "^C",
+// the picture is whole and the cursor stands at column 0 under the lowest
+// row drawn, scrolled there if need be. The walker takes three steps to the
+// right, a frame each, of which the terminal may lose the last ones.
+TEST(AfterASignal, ThePictureIsWholeAndTheCursorUnderTheDrawing) {
     struct Case {
         const char* name;
         Size size;
         std::vector<std::string> from_row_20;  // texts written from (0, 20) on
-        Position walker;                       // an "X" in the maze, if x >= 0
+        Position walker;                       // where it starts, if x >= 0
+        int lost;                              // frames the terminal never got
         Position cursor;                       // expected, on the terminal
-        int scrolled;                          // rows the sequence scrolls the terminal up
+        int scrolled;                          // rows the program scrolls the terminal up
     };
     const std::vector<std::string> panel = {"panel\n", "panel\n", "panel\n"};
+    const std::vector<std::string> verdict = {"p\n", "p\n", "p\n", "출구가 있다.\n"};
     const Case cases[] = {
-        {"mid-walk", {80, 30}, panel, {10, 5}, {0, 23}, 0},
-        {"mid-walk on 24 rows", {80, 24}, panel, {10, 5}, {0, 23}, 0},
-        {"after the verdict on 24 rows",
-         {80, 24},
-         {"p\n", "p\n", "p\n", "출구가 있다.\n"},
-         {-1, -1},
-         {0, 23},
-         0},
+        {"mid-walk", {80, 30}, panel, {10, 5}, 0, {0, 23}, 0},
+        {"mid-walk, the last frame lost", {80, 30}, panel, {10, 5}, 1, {0, 23}, 0},
+        {"mid-walk on 24 rows, three frames lost", {80, 24}, panel, {10, 5}, 3, {0, 23}, 0},
+        {"after the verdict on 24 rows", {80, 24}, verdict, {-1, -1}, 0, {0, 23}, 0},
         {"drawn on the bottom row",
          {80, 24},
          {"p\n", "p\n", "p\n", "출구가 있다."},
          {-1, -1},
+         0,
          {0, 23},
          1},
-        {"echo over a wide character", {80, 30}, {"가나다라\n"}, {1, 20}, {0, 21}, 0},
-        {"drawing taller than the terminal", {40, 12}, panel, {10, 5}, {0, 11}, 0},
+        {"echo over a wide character", {80, 30}, {"가나다라\n"}, {1, 20}, 0, {0, 21}, 0},
+        {"echo over a wide character, two frames lost",
+         {80, 30},
+         {"가나다라\n"},
+         {1, 20},
+         2,
+         {0, 21},
+         0},
+        {"drawing taller than the terminal", {40, 12}, panel, {10, 5}, 0, {0, 11}, 0},
+        {"past the right edge, the last frame lost", {50, 24}, panel, {48, 13}, 1, {0, 23}, 0},
     };
     for (const Case& c : cases) {
         Screen model;
@@ -265,22 +274,32 @@ TEST(ExitSequence, UndoesTheEchoAndLeavesTheCursorUnderTheDrawing) {
         for (const std::string& text : c.from_row_20) {
             write_text(model, text.data(), text.size());
         }
-        if (c.walker.x >= 0) {
-            move_cursor(model, c.walker.x, c.walker.y);
-            if (c.walker.y < 20) {
-                write_text(model, "X", 1);
-            }
-        }
         Terminal terminal(c.size.columns, c.size.rows);
-        terminal.send(scroll_away, model);
-        terminal.send(present, model);
-        Rows drawn = terminal.emulator.rows();
+        Terminal every_frame(c.size.columns, c.size.rows);  // what the picture must be
+        for (Terminal* each : {&terminal, &every_frame}) {
+            each->send(scroll_away, model);
+            each->send(present, model);
+        }
+        for (int step = 0; step < 3 && c.walker.x >= 0; ++step) {
+            move_cursor(model, c.walker.x + step, c.walker.y);
+            write_text(model, "X", 1);
+            if (step > 0) {
+                move_cursor(model, c.walker.x + step - 1, c.walker.y);
+                write_text(model, ".", 1);
+            }
+            move_cursor(model, c.walker.x + step, c.walker.y);
+            every_frame.send(present, model);
+            if (step < 3 - c.lost) {
+                terminal.send(present, model);
+            } else {
+                bytes_of(present, model, terminal.view);  // never received
+            }
+            restart_change_spans(model);
+        }
+        Rows drawn = every_frame.emulator.rows();
 
-        char data[EXIT_SEQUENCE_CAPACITY];
-        Bytes sequence = bytes_over(data);
-        prepare_exit_sequence(model, terminal.view, sequence);
         terminal.emulator.feed("^C");
-        terminal.emulator.feed(std::string(sequence.data, sequence.length));
+        terminal.send(present_after_interrupt, model);
         Rows shown = terminal.emulator.rows();
         drawn.erase(drawn.begin(), drawn.begin() + c.scrolled);
         shown.resize(drawn.size());

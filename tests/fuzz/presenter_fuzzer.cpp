@@ -56,6 +56,7 @@
 //
 // A check that fails prints what differs and aborts, which libFuzzer takes
 // for a crash and the replay driver for a failed test.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -183,11 +184,13 @@ struct Session {
     TerminalView view;
     std::unique_ptr<Emulator> emulator;
     bool line_feed_returns;
-    bool framed = false;        // a frame has gone out, so an exit sequence is ready
-    int lowest_drawn_row = -1;  // as it was at the last frame
-    char exit_data[EXIT_SEQUENCE_CAPACITY];
-    Bytes exit_sequence = bytes_over(exit_data);
+    bool framed = false;              // a frame has gone out
     std::size_t scrollback_seen = 0;  // lines of it already accounted for
+    // Everything fed to this emulator, each piece marked as the program's
+    // or not (the tty's echo, the shell's lines), and where each frame's
+    // bytes begin: so that a terminal that lost the last frames can be made.
+    std::vector<std::pair<std::string, bool>> fed;
+    std::vector<std::size_t> frame_starts;
 };
 
 std::string sent;
@@ -203,12 +206,17 @@ struct Output {
 };
 
 // Feeds bytes to the terminal as the program's tty passes them on.
-void feed(Session& session, const std::string& bytes) {
+void feed_emulator(Session& session, const std::string& bytes) {
     if (session.line_feed_returns) {
         session.emulator->feed(bytes);
     } else {
         session.emulator->write(bytes);
     }
+}
+
+void feed(Session& session, const std::string& bytes, bool from_program = false) {
+    feed_emulator(session, bytes);
+    session.fed.emplace_back(bytes, from_program);
 }
 
 // Sends what one of the presenter's calls writes.
@@ -218,7 +226,7 @@ void send(Session& session, Action action) {
     sent.clear();
     action(output.bytes);
     collect(output.bytes);
-    feed(session, sent);
+    feed(session, sent, true);
 }
 
 Rows emulator_rows(const Session& session) {
@@ -249,8 +257,9 @@ void skip_scrollback(Session& session) {
 }
 
 // A pause, as the back end makes one: the first frame scrolls away what the
-// terminal showed; then the present; then the exit sequence made ready.
+// terminal showed; then the present.
 void frame(Session& session) {
+    session.frame_starts.push_back(session.fed.size());
     Rows scrolled_away;
     if (!session.framed) {
         for (std::string line : emulator_rows(session)) {
@@ -268,8 +277,6 @@ void frame(Session& session) {
     send(session, [&](Bytes& out) { present(session.screen, session.view, out); });
     restart_change_spans(session.screen);
     session.framed = true;
-    prepare_exit_sequence(session.screen, session.view, session.exit_sequence);
-    session.lowest_drawn_row = session.screen.lowest_drawn_row;
 
     Rows expected = expected_rows(session.screen, session.view);
     Rows shown = emulator_rows(session);
@@ -290,37 +297,87 @@ void frame(Session& session) {
     }
 }
 
-// A fatal signal or a stop: the tty echoes "^C" (or "^Z", or nothing for a
-// kill) at the cursor, and the handler writes the exit sequence. After it,
-// the picture is whole, and the cursor is at column 0 under the lowest row
-// drawn: there, or on the bottom row with the terminal scrolled up by one.
-// It may come between frames, the model drawn on since: the terminal and
-// the exit sequence are still those of the last frame.
-void interrupt(Session& session, bool echo, const char* echoed) {
-    Rows before = emulator_rows(session);
+// The terminal may have lost the last frames: the tty discards what the
+// terminal has not yet received when it sees the key, before it echoes.
+// Then it is as if it had received the bytes of all frames but the last
+// lost ones, and only a part of the earliest of those (kept, of 256). A
+// signal that comes while a frame is being written cuts it short the same
+// way: the back end writes no more of it.
+struct Loss {
+    int frames;
+    int kept;
+};
+
+void lose_frames(Session& session, Loss loss) {
+    std::size_t last_foreign = 0;
+    for (std::size_t i = 0; i < session.fed.size(); ++i) {
+        if (!session.fed[i].second) {
+            last_foreign = i + 1;
+        }
+    }
+    std::vector<std::size_t> starts;
+    for (std::size_t start : session.frame_starts) {
+        if (start >= last_foreign) {
+            starts.push_back(start);
+        }
+    }
+    if (loss.frames == 0 || starts.empty()) {
+        return;
+    }
+    std::size_t from = starts[starts.size() - std::min<std::size_t>(loss.frames, starts.size())];
+    std::vector<std::pair<std::string, bool>> fed = session.fed;
+    session.emulator.reset(new Emulator(session.view.columns, session.view.rows));
+    session.fed.clear();
+    for (std::size_t i = 0; i < from; ++i) {
+        feed(session, fed[i].first, fed[i].second);
+    }
+    const std::string& cut = fed[from].first;
+    feed(session, cut.substr(0, cut.size() * static_cast<std::size_t>(loss.kept) / 256), true);
+}
+
+// A signal that ends or stops the run, maybe after the terminal lost the
+// last frames: the tty echoes "^C" (or "^Z", or nothing for a kill) at the
+// terminal's cursor, and the back end writes what it writes after a signal,
+// from the model as it stands. After it, the terminal shows the model's
+// window whole, and the cursor is at column 0 under the lowest row drawn:
+// there, or on the bottom row with the terminal scrolled up by one.
+void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 0}) {
+    lose_frames(session, loss);
     if (echo) {
         feed(session, echoed);
     }
-    feed(session, std::string(session.exit_sequence.data, session.exit_sequence.length));
-    int under = session.lowest_drawn_row + 1 - session.view.top;
-    under = under < 0 ? 0 : under;
-    Rows expected = before;
+    const Screen& screen = session.screen;
+    TerminalView& view = session.view;
     Rows pushed;
-    if (under >= session.view.rows) {
+    int old_top = view.top;
+    int new_top = window_top(screen, view.rows);
+    for (int row = old_top; row < new_top && row < old_top + view.rows; ++row) {
+        pushed.push_back(expected_line(screen, view.columns, row));
+    }
+    send(session, [&](Bytes& out) { present_after_interrupt(screen, view, out); });
+    Rows expected = expected_rows(screen, view);
+    int under = screen.lowest_drawn_row + 1 - view.top;
+    under = under < 0 ? 0 : under;
+    if (under >= view.rows) {
         std::string top_line = expected.front();
         top_line.erase(top_line.find_last_not_of(' ') + 1);
         pushed.push_back(top_line);
         expected.erase(expected.begin());
-        expected.push_back(std::string(static_cast<std::size_t>(session.view.columns), ' '));
-        under = session.view.rows - 1;
+        expected.push_back(std::string(static_cast<std::size_t>(view.columns), ' '));
+        under = view.rows - 1;
     }
     Rows shown = emulator_rows(session);
     if (shown != expected) {
-        fail(std::string("after the exit sequence") + (echo ? ", with the echo" : ""), expected,
-             shown);
+        fail(std::string("after a signal") + (echo ? ", with the echo" : "") +
+                 (loss.frames > 0 ? ", the last frames lost" : ""),
+             expected, shown);
     }
-    check_position("after the exit sequence", {0, under}, emulator_cursor(session));
-    check_scrollback(session, pushed, "after the exit sequence");
+    check_position("after a signal", {0, under}, emulator_cursor(session));
+    if (loss.frames == 0) {
+        check_scrollback(session, pushed, "after a signal");
+    } else {
+        skip_scrollback(session);
+    }
 }
 
 // Lines of some earlier program, the last one maybe left without a newline.
@@ -338,6 +395,8 @@ void write_lines(Session& session, int lines, int length, bool newline_at_end) {
 void new_emulator(Session& session, int columns, int rows) {
     session.emulator.reset(new Emulator(columns, rows));
     session.scrollback_seen = 0;
+    session.fed.clear();
+    session.frame_starts.clear();
 }
 
 void restart(Session& session, int columns, int rows, bool resized) {
@@ -524,8 +583,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reset_screen(session.screen);
     start_view(session.view, columns, rows, session.line_feed_returns);
     session.framed = false;
-    session.lowest_drawn_row = -1;
-    session.exit_sequence.length = 0;
     new_emulator(session, columns, rows);
     // One decision at a time: the order in which a call's arguments are
     // worked out differs between compilers.
@@ -576,12 +633,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 restart(session, session.view.columns, session.view.rows, false);
                 frame(session);
                 break;
-            case 9:
+            case 9: {
                 if (!session.framed) {
                     frame(session);
                 }
-                interrupt(session, input.byte() % 2 == 0, "^C");
+                // Bit 0: no echo (a kill); bits 6 and 7: how many frames
+                // the terminal lost; bit 5: the signal came while the last
+                // one was being written, which loses the rest of it.
+                int how = input.byte();
+                int lost = std::max(how / 64, how / 32 % 2);
+                Loss loss = {lost, lost > 0 ? input.byte() : 0};
+                interrupt(session, how % 2 == 0, "^C", loss);
                 return 0;
+            }
             case 10:
                 // Allowed at any time: the next present sends every cell.
                 forget_view(session.view);
