@@ -268,6 +268,7 @@ class PtyRun:
         termios.tcsetattr(slave, termios.TCSANOW, modes)
         self.read_as = read_as or (columns, rows)
         self.sent = bytearray()
+        self.reads = []  # where each read began in sent: mostly one frame each
         self.resizes = []  # (bytes sent before it, columns, rows)
         self.start = time.monotonic()
         self.process = subprocess.Popen(
@@ -287,6 +288,7 @@ class PtyRun:
             data = os.read(self.master, 65536)
         except OSError:  # EIO: the program and its pty are gone
             return False
+        self.reads.append(len(self.sent))
         self.sent += data
         return bool(data)
 
@@ -320,11 +322,14 @@ class PtyRun:
         os.close(self.master)
         return status
 
-    def replayed(self):
+    def replayed(self, received=None):
+        """What the bytes sent leave on the terminal, or those received, if
+        it received others (with no resize)."""
         arguments = [str(n) for n in self.read_as]
         for offset, columns, rows in self.resizes:
             arguments += [str(offset), str(columns), str(rows)]
-        result = subprocess.run([TERMINAL_REPLAY, *arguments], input=bytes(self.sent),
+        received = bytes(self.sent) if received is None else received
+        result = subprocess.run([TERMINAL_REPLAY, *arguments], input=received,
                                 capture_output=True, check=True)
         return Replayed(result.stdout.decode("utf-8"))
 

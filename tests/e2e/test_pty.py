@@ -8,7 +8,7 @@ import shlex
 import signal
 import unittest
 
-from harness import MAZEWALK, PtyRun, bottom_of_picture, clip, final_screen
+from harness import MAZEWALK, PtyRun, bottom_of_picture, clip, final_screen, layout
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PAUSES = 39.0  # seconds: 742 moves of 50 ms, then 2 s, with a little to spare
@@ -47,6 +47,48 @@ class PtyTest(unittest.TestCase):
                 verdict_pushed = [clip(line, columns).rstrip()
                                   for line in final_screen()[top - 1:top]]
                 self.assertEqual(shown.scrollback[30 + pushed:], verdict_pushed)
+
+    def test_ctrl_c_after_the_terminal_lost_the_last_frames(self):
+        # A tty discards what the terminal has not yet received when it sees
+        # Ctrl-C, then echoes "^C" where the terminal's cursor really is. A
+        # busy terminal on macOS loses several frames so; Linux passes a
+        # pty's output on to its master side at once, and loses none. So
+        # here the terminal loses them itself: the bytes of the last one or
+        # three reads before the echo, a frame each, never reach it. The
+        # picture must still be whole, with no trace of the echo, and the
+        # cursor under the panel. From 28 s on, the walker is past the right
+        # edge of a 40-column window, where the cursor waits beside it.
+        cases = [(80, 30, 5, 1), (80, 30, 5, 3), (40, 30, 28, 1), (40, 12, 28, 3)]
+        runs = [PtyRun([MAZEWALK], columns, rows) for columns, rows, _, _ in cases]
+        actions = [[(at, lambda run: os.write(run.master, b"\x03"))] for _, _, at, _ in cases]
+        for run, status, (columns, rows, at, lost) in zip(runs, run_all(runs, actions), cases):
+            with self.subTest(size=f"{columns}x{rows}", lost=lost):
+                self.assertEqual(status, -signal.SIGINT)
+                echo = run.sent.find(b"^C")
+                self.assertGreater(echo, 0)
+                reads = [offset for offset in run.reads if offset < echo]
+                received = bytes(run.sent[:reads[-lost]] + run.sent[echo:])
+                shown = run.replayed(received)
+                top = max(0, 24 - rows)  # mid-walk: the panel's last newline is on row 23
+                maze = [clip(line, columns) for line in layout()][top:]
+                picture = shown.rows[:len(maze)]
+                self.assertEqual([row.replace("X", ".") for row in picture], maze,
+                                 "\n".join(shown.rows))
+                self.assertLessEqual(sum(row.count("X") for row in picture), 1)
+                panel_rows = shown.rows[20 - top:23 - top]
+                self.assertTrue(panel_rows[0].startswith("방향전환 횟수"), "\n".join(shown.rows))
+                self.assertFalse([row for row in shown.rows if "^" in row or "C" in row],
+                                 "\n".join(shown.rows))
+                self.assertEqual(shown.cursor, (0, min(23 - top, rows - 1)))
+
+    def test_kill_ends_a_run_whose_terminal_takes_no_output(self):
+        # Ctrl-S (XOFF) stops a tty's output: the program's next write blocks
+        # until Ctrl-Q, as it would on a terminal that reads nothing. A kill
+        # must still end the run, long before its 39 s are up.
+        run = PtyRun([MAZEWALK])
+        status = run.run([(3, lambda run: os.write(run.master, b"\x13")),
+                          (5, lambda run: run.process.send_signal(signal.SIGTERM))], timeout=20)
+        self.assertEqual(status, -signal.SIGTERM)
 
     def test_tty_without_onlcr(self):
         run = PtyRun([MAZEWALK], 80, 30, onlcr=False)
