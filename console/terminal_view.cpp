@@ -16,6 +16,8 @@
 //   CSI K                EL  erase from the cursor to the end of its row
 //   CSI J                ED  erase from the cursor to the end of the screen
 //   CSI H CSI 2 J        CUP, ED  erase the whole screen
+//   ESC \, CAN           ST, CAN  end a control string, cancel an escape
+//                        sequence (after an interrupt only)
 // Nothing else: no colour, no mode, no query, so nothing is ever read back.
 //
 // A frame goes through the changed rows from the top, and writes each as
@@ -492,6 +494,11 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
 }
 
 void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& out) {
+    // The terminal's parser may be anywhere in a sequence or a character
+    // that lost its end. ST ends a control string (ESC then the echo's "^"
+    // starts one, PM), CAN cancels an escape sequence, and a blank at home
+    // ends a character cut short where the repaint covers it.
+    put(out, "\x1b\\\x18\x1b[H ", 7);
     forget_view(view);
     present(screen, view, out);
     int row = row_under_drawing(screen, view.top);

@@ -331,8 +331,16 @@ void lose_frames(Session& session, Loss loss) {
     for (std::size_t i = 0; i < from; ++i) {
         feed(session, fed[i].first, fed[i].second);
     }
+    // Cut between characters: libvterm reads a character cut across two
+    // writes otherwise than the same bytes in one, which says nothing of
+    // the program. A cut inside an escape sequence stays.
     const std::string& cut = fed[from].first;
-    feed(session, cut.substr(0, cut.size() * static_cast<std::size_t>(loss.kept) / 256), true);
+    std::size_t kept = cut.size() * static_cast<std::size_t>(loss.kept) / 256;
+    while (kept > 0 && kept < cut.size() &&
+           (static_cast<unsigned char>(cut[kept]) & 0xC0) == 0x80) {
+        --kept;
+    }
+    feed(session, cut.substr(0, kept), true);
 }
 
 // A signal that ends or stops the run, maybe after the terminal lost the
