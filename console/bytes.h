@@ -1,6 +1,5 @@
 // Bytes on their way out, in a buffer of the caller's: a frame for the
-// terminal, a cursor move being tried, an exit sequence made ready for a
-// signal handler, a formatted text.
+// terminal, a cursor move being tried, a formatted text.
 #pragma once
 
 #include <cstddef>

@@ -8,14 +8,17 @@
 //               ASCII, newlines, control characters, Hangul, other wide and
 //               narrow characters, and malformed UTF-8
 //   move        the model's cursor, on the grid or off it
-//   frame       a pause: present, restart the change spans, make the exit
-//               sequence ready
+//   frame       a pause: present, restart the change spans
 //   resize      a window of a new size (or the same), which moves what it
 //               showed anywhere, then the repaint
-//   stop        the echo of Ctrl-Z, the exit sequence, the shell's lines over
-//               the terminal, then the continue and its repaint
+//   stop        the echo of Ctrl-Z, what the program writes after a signal,
+//               the shell's lines over the terminal, then the continue and
+//               its repaint
 //   continue    a SIGCONT alone, then the repaint
-//   interrupt   the echo of Ctrl-C or none (a kill), the exit sequence; the end
+//   interrupt   maybe the last frames lost, or the last one cut short (the
+//               tty discards what the terminal has not yet received), the
+//               echo of Ctrl-C or none (a kill), what the program writes
+//               after a signal; the end
 //   forget      the view forgets what the terminal shows, as it may at any time
 //
 // After every frame, it checks that the terminal shows the model's window
