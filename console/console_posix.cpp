@@ -24,7 +24,7 @@
 // acts on it when the model is between changes, which is at once if it is
 // sleeping. A write blocked on a terminal that reads nothing gives up at
 // the signal, and what is written after it gives up when the terminal takes
-// nothing for EXIT_WRITE_PATIENCE, so that the program still dies.
+// nothing for EXIT_WRITE_PATIENCE_MS, so that the program still dies.
 // A signal that was ignored when the program started stays ignored.
 //
 // When standard output is not a terminal, the text alone goes out, in program

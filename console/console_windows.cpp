@@ -6,8 +6,9 @@
 //   GetConsoleMode                    once: tells a console from a file or a pipe
 //   GetConsoleOutputCP                once: 949 takes the CP949 bytes unchanged;
 //                                     any other code page gets UTF-16 instead
-//   GetConsoleScreenBufferInfo        at the start and at every pause, and every
-//                                     100 ms of a long one, and at Ctrl-C: the
+//   GetConsoleScreenBufferInfo        at the start, at a pause when the last
+//                                     look is 100 ms old (and so every 100 ms
+//                                     of a long one), and at Ctrl-C: the
 //                                     buffer's size
 //   SetConsoleCursorPosition          every cursor move
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
@@ -74,10 +75,17 @@ using Clock = NanosecondClock<performance_counter_nanoseconds>;
 // How often a long pause looks at the buffer's size.
 constexpr std::chrono::milliseconds SIZE_LOOK_INTERVAL(100);
 
-// The pauses' clock and timer, and the schedule they keep to.
-struct {
+// The pauses' clock and timer, and the schedule they keep to: the clock
+// that pause_with_looks runs on.
+struct Timing {
+    using time_point = Clock::time_point;
+    using duration = Clock::duration;
     LARGE_INTEGER counter_frequency;
     HANDLE timer;  // null: no high-resolution timer, use Sleep
+    time_point last_look;
+
+    time_point now() const { return Clock::now(); }
+    void wait_until(time_point end);
 } timing;
 PauseSchedule<Clock::time_point> schedule;
 
@@ -155,20 +163,47 @@ bool writes_as_it_comes() {
     return !console.is_console || holds_drawing(console.buffer);
 }
 
-// Looks at the buffer's size and brings it up to date with the model.
-void present_frame() {
+// Brings the buffer up to date with the model, at the size it had at the
+// last look; with look, looks at its size first.
+void present_buffer_now(bool look) {
     if (!console.is_console) {
         return;
     }
     CONSOLE_SCREEN_BUFFER_INFO info;
     AcquireSRWLockExclusive(&console_lock);
-    if (!console.interrupted &&
-        GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
-        look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
+    if (!console.interrupted) {
+        if (look && GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+            look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
+        }
         present_buffer(console.screen, console.buffer, BUFFER_CONSOLE);
         restart_change_spans(console.screen);
     }
     ReleaseSRWLockExclusive(&console_lock);
+}
+
+void present_frame() {
+    present_buffer_now(false);
+}
+
+void look_and_present() {
+    present_buffer_now(true);
+}
+
+void Timing::wait_until(time_point end) {
+    auto rest = std::chrono::duration_cast<std::chrono::microseconds>(end - now());
+    if (rest.count() <= 0) {
+        return;
+    }
+    if (timer != nullptr) {
+        // Negative due times are relative, in units of 100 ns.
+        LARGE_INTEGER due;
+        due.QuadPart = -rest.count() * 10;
+        if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+            WaitForSingleObject(timer, INFINITE);
+            return;
+        }
+    }
+    Sleep(static_cast<DWORD>((rest.count() + 999) / 1000));
 }
 
 // Runs on a thread of its own. The cursor goes to column 0 of the row under
@@ -196,6 +231,7 @@ void initialise() {
     console.initialised = true;
     reset_screen(console.screen);
     QueryPerformanceFrequency(&timing.counter_frequency);
+    timing.last_look = Clock::now() - SIZE_LOOK_INTERVAL;  // the first pause looks
     timing.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                           TIMER_ALL_ACCESS);
     DWORD mode;
@@ -281,37 +317,12 @@ void print_text(const char* format, ...) {
 }
 
 // Sleep alone would wait whole timer ticks (15.6 ms by default) and drift.
-// A long pause wakes every SIZE_LOOK_INTERVAL to look at the buffer's size.
+// A pause shows the model's changes at once, and looks at the buffer's
+// size no more often than every SIZE_LOOK_INTERVAL, waking for it in a long
+// pause (pause_with_looks).
 void pause_ms(std::int32_t milliseconds) {
     initialise();
     present_frame();
-    Clock::time_point start = Clock::now();
-    Clock::time_point end =
-        next_pause_end(schedule, start, std::chrono::milliseconds(milliseconds));
-    Clock::time_point next_look = start + SIZE_LOOK_INTERVAL;
-    for (;;) {
-        Clock::time_point now = Clock::now();
-        if (now >= next_look) {
-            present_frame();
-            next_look = now + SIZE_LOOK_INTERVAL;
-        }
-        if (end <= now) {
-            return;
-        }
-        Clock::time_point wake = next_look < end ? next_look : end;
-        auto rest = std::chrono::duration_cast<std::chrono::microseconds>(wake - now);
-        if (rest.count() <= 0) {
-            continue;
-        }
-        if (timing.timer != nullptr) {
-            // Negative due times are relative, in units of 100 ns.
-            LARGE_INTEGER due;
-            due.QuadPart = -rest.count() * 10;
-            if (SetWaitableTimer(timing.timer, &due, 0, nullptr, nullptr, FALSE)) {
-                WaitForSingleObject(timing.timer, INFINITE);
-                continue;
-            }
-        }
-        Sleep(static_cast<DWORD>((rest.count() + 999) / 1000));
-    }
+    pause_with_looks(schedule, timing, std::chrono::milliseconds(milliseconds), SIZE_LOOK_INTERVAL,
+                     timing.last_look, look_and_present);
 }

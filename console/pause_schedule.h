@@ -42,3 +42,28 @@ TimePoint next_pause_end(PauseSchedule<TimePoint>& schedule, TimePoint now,
     schedule.started = true;
     return schedule.last_end;
 }
+
+// The loop of one pause that looks at something (the console's size) on the
+// way: it ends at the end its schedule gives, whatever the looks, and looks
+// whenever the last look is `interval` old, at the start too, but never
+// more often. `clock` gives now() and wait_until(time point), which may
+// wake early; look() is called with no argument. Pure, so that the tests
+// can run it on a clock of their own.
+template <typename Clock, typename Look>
+void pause_with_looks(PauseSchedule<typename Clock::time_point>& schedule, Clock& clock,
+                      typename Clock::duration length, typename Clock::duration interval,
+                      typename Clock::time_point& last_look, Look look) {
+    typename Clock::time_point end = next_pause_end(schedule, clock.now(), length);
+    for (;;) {
+        typename Clock::time_point now = clock.now();
+        if (now - last_look >= interval) {
+            look();
+            last_look = now;
+        }
+        if (now >= end) {
+            return;
+        }
+        typename Clock::time_point next_look = last_look + interval;
+        clock.wait_until(next_look < end ? next_look : end);
+    }
+}

@@ -73,8 +73,8 @@ std::size_t format_number(char* out, int number) {
 // CSI n final, with n left out when it is 1.
 void put_control(Bytes& bytes, int number, char final) {
     char* out = room_for(bytes, LONGEST_CONTROL);
-    // A buffer without a flush (a move being tried) is made big enough: a sequence cut short there would look like the
-    // shortest move.
+    // A buffer without a flush (a move being tried) is made big enough: a sequence cut short there
+    // would look like the shortest move.
     assert(out != nullptr);
     if (out == nullptr) {
         return;

@@ -7,6 +7,7 @@ import pathlib
 import re
 import select
 import shlex
+import signal
 import struct
 import shutil
 import subprocess
@@ -273,9 +274,18 @@ class PtyRun:
         self.start = time.monotonic()
         self.process = subprocess.Popen(
             command, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            preexec_fn=self.become_terminal_session)
         os.close(slave)
         self.end = None
+
+    @staticmethod
+    def become_terminal_session():
+        """In the child: the pty as its controlling terminal, and the signals
+        its keys send as a login shell has them, whatever the test runner
+        ignores (a background job ignores SIGINT and SIGQUIT)."""
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGTSTP):
+            signal.signal(number, signal.SIG_DFL)
 
     def set_size(self, columns, rows):
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
