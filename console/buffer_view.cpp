@@ -8,12 +8,12 @@ namespace {
 
 // Writes the given cells of a model row at buffer row y, widened to whole
 // characters, as a buffer that wide shows them.
-void write_cells(const Screen& screen, int model_row, Columns range, int y, int columns,
+bool write_cells(const Screen& screen, int model_row, Columns range, int y, int columns,
                  const BufferConsole& console) {
     const ScreenRow& cells = screen.cells[model_row];
     Columns whole = whole_characters(cells, range, shown_columns(columns));
     if (whole.first >= whole.last) {
-        return;
+        return true;
     }
     char text[SCREEN_COLUMNS * 4];
     std::size_t length = 0;
@@ -23,7 +23,7 @@ void write_cells(const Screen& screen, int model_row, Columns range, int y, int 
             length += encode_utf8(cell, text + length);
         }
     }
-    console.write_at(whole.first, y, text, length);
+    return console.write_at(whole.first, y, text, length);
 }
 
 // Blanks what the buffer shows outside the model: right of its columns, and
@@ -55,12 +55,24 @@ void write_window(const Screen& screen, BufferView& view, const BufferConsole& c
     }
 }
 
-void put_cursor_within(const BufferView& view, Position cursor, const BufferConsole& console) {
-    console.put_cursor(std::clamp(cursor.x, 0, std::max(view.columns - 1, 0)),
-                       std::clamp(cursor.y, 0, std::max(view.rows - 1, 0)));
+}  // namespace
+
+bool write_model_cells(const Screen& screen, const BufferView& view, int model_row, Columns range,
+                       const BufferConsole& console) {
+    int y = model_row - view.top;
+    if (model_row < 0 || model_row >= SCREEN_ROWS || y < 0 || y >= view.rows) {
+        return true;
+    }
+    range.first = std::max(range.first, 0);
+    range.last = std::min(range.last, shown_columns(view.columns));
+    return range.first >= range.last ||
+           write_cells(screen, model_row, range, y, view.columns, console);
 }
 
-}  // namespace
+void put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console) {
+    Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
+    console.put_cursor(cursor.x, cursor.y);
+}
 
 bool holds_drawing(const BufferView& view) {
     return view.columns >= HOLDING_COLUMNS && view.rows >= HOLDING_ROWS;
@@ -79,13 +91,15 @@ void look_at_buffer(BufferView& view, int columns, int rows) {
 void present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
     if (holds_drawing(view)) {
         // The text went out as it came; after a resize, the drawing is
-        // painted again where it stands, and only where the program drew.
+        // painted again where the window rule puts it (the verdict's
+        // newline scrolls a buffer of 24 rows), and only where the program
+        // drew.
         if (view.contents_unknown) {
-            int rows = std::min(screen.lowest_drawn_row + 1, view.rows);
-            for (int row = 0; row < rows; ++row) {
-                write_cells(screen, row, {0, SCREEN_COLUMNS}, row, view.columns, console);
+            view.top = window_top(screen, view.rows);
+            for (int row = view.top; row <= screen.lowest_drawn_row; ++row) {
+                write_model_cells(screen, view, row, {0, SCREEN_COLUMNS}, console);
             }
-            put_cursor_within(view, {screen.cursor_x, screen.cursor_y}, console);
+            put_cursor_within(screen, view, console);
             view.contents_unknown = false;
         }
         return;
@@ -101,10 +115,9 @@ void present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
     }
     view.top = top;
     write_window(screen, view, console);
-    put_cursor_within(view, resting_cursor(screen, top, view.columns, view.rows), console);
+    put_cursor_within(screen, view, console);
 }
 
 int buffer_row_under_drawing(const Screen& screen, const BufferView& view) {
-    int top = holds_drawing(view) ? 0 : view.top;
-    return std::clamp(row_under_drawing(screen, top), 0, std::max(view.rows - 1, 0));
+    return std::clamp(row_under_drawing(screen, view.top), 0, std::max(view.rows - 1, 0));
 }

@@ -3,9 +3,9 @@
 // hands in its console, the tests a double of it.
 //
 // A buffer that holds the drawing (HOLDING_COLUMNS by HOLDING_ROWS or more)
-// gets the program's text where the program puts it, as it comes; nothing
-// here writes to it, except to paint the drawing again when the buffer's
-// size has changed. It is never cleared.
+// gets the program's text where the program puts it, as it comes
+// (buffer_back_end.h); a present writes to it only to paint the drawing
+// again when the buffer's size has changed. It is never cleared.
 // A smaller one (a Windows Terminal pane, an editor's terminal panel) shows
 // a window onto the model (window.h) as a VT terminal does: the rows from
 // window_top, cut at its right edge, blank outside the model, written only
@@ -20,17 +20,20 @@
 #include "console/window.h"
 
 // The console as the back end reaches it. None of these calls moves the
-// cursor, wraps or scrolls, but the last two, which exist to.
+// cursor, wraps or scrolls, but put_cursor and scroll_into_history, which
+// exist to. A call that the console refuses, because the buffer no longer
+// holds the position, returns false: its size has changed.
 struct BufferConsole {
     // Writes whole characters (UTF-8, all within the row) from a cell on.
-    void (*write_at)(int x, int y, const char* text, std::size_t length);
+    bool (*write_at)(int x, int y, const char* text, std::size_t length);
     // Blanks count cells of row y from column x on, all within the row.
     void (*blank_at)(int x, int y, int count);
-    // Puts the cursor at a position within the buffer.
-    void (*put_cursor)(int x, int y);
+    bool (*put_cursor)(int x, int y);
     // Scrolls the buffer up by lines, its top rows into the history, as
     // newlines at its bottom row do.
     void (*scroll_into_history)(int lines);
+    // The buffer's size now; false if the console cannot tell.
+    bool (*read_size)(int* columns, int* rows);
 };
 
 // What the back end knows of the buffer: no copy of the picture, which is
@@ -39,7 +42,7 @@ struct BufferConsole {
 struct BufferView {
     int columns;  // 0 before the first look
     int rows;
-    int top;  // the model row on its top row, when it is smaller than the drawing
+    int top;  // the model row on its top row (window_top)
     // What it shows is not known: the next present paints every cell, and
     // blanks what lies outside the model.
     bool contents_unknown;
@@ -57,6 +60,15 @@ void look_at_buffer(BufferView& view, int columns, int rows);
 // Brings the buffer up to date with the model at a pause, and the cursor
 // to where the model's is, within the buffer.
 void present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
+
+// Writes cells [range) of a model row where the buffer shows it, widened to
+// whole characters, as a buffer that wide shows them; nothing where it does
+// not show the row. False when the console refused the write.
+bool write_model_cells(const Screen& screen, const BufferView& view, int model_row, Columns range,
+                       const BufferConsole& console);
+
+// Puts the cursor where the model's is, moved into the buffer.
+void put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console);
 
 // The buffer row where Ctrl-C leaves the cursor, at column 0: the row under
 // the lowest row drawn, or the buffer's bottom row if that is below it.

@@ -10,16 +10,20 @@
 //                                     look is 100 ms old (and so every 100 ms
 //                                     of a long one), and at Ctrl-C: the
 //                                     buffer's size
-//   SetConsoleCursorPosition          every cursor move
+//   SetConsoleCursorPosition          every cursor move; one that fails tells
+//                                     that the buffer's size has changed
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
 //   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes
-//   WriteConsoleW / WriteFile         text goes out through the handle itself,
-//                                     never through the C runtime, which would
-//                                     convert the bytes on the way
-//   WriteConsoleOutputCharacterW / A  on a buffer smaller than the drawing:
-//                                     cells written in place, which neither
-//                                     moves the cursor nor wraps nor scrolls
+//   WriteConsoleOutputCharacterW / A  the program's text on a console: cells
+//                                     written in place, which neither moves
+//                                     the cursor nor wraps nor scrolls; one
+//                                     that fails tells the same as a move
 //   FillConsoleOutputCharacterW       the same, for blanks outside the model
+//   WriteConsoleW                     a newline at the bottom row, where the
+//                                     window rule scrolls the buffer
+//   WriteFile                         the CP949 bytes to a file or a pipe,
+//                                     through the handle itself, never the C
+//                                     runtime, which would convert them
 //   CreateWaitableTimerExW            a high-resolution timer for the pauses
 //   SetWaitableTimer, WaitForSingleObject
 //                                     a pause; Sleep where there is no such timer
@@ -30,19 +34,16 @@
 //                                     own; the lock keeps the main thread from
 //                                     moving the cursor back before the end
 //
-// On a buffer that holds the drawing, every cursor move and text goes to the
-// console when it is made, and into the screen model as well, which tells
-// the Ctrl-C handler how far down the drawing reaches. On a smaller one,
-// they go into the model alone, and each pause shows the model's window on
-// the buffer (buffer_view.h) and blanks what lies outside it. The console's code page is never
-// changed, and the console is never cleared; on a small buffer, the verdict's newline scrolls it by
-// a row, as it would any terminal.
+// What goes out when, and where Ctrl-C leaves the cursor, is decided in
+// buffer_back_end.h, free of kernel32; this file makes the calls, and keeps
+// the lock that the Ctrl-C handler's thread shares with the main one. The
+// console's code page is never changed, and the console is never cleared.
 #include <windows.h>
 
 #include <chrono>
 #include <cstdarg>
 
-#include "console/buffer_view.h"
+#include "console/buffer_back_end.h"
 #include "console/console.h"
 #include "console/pause_schedule.h"
 #include "console/screen.h"
@@ -63,9 +64,7 @@ struct {
     bool initialised;
     bool is_console;
     bool takes_korean_bytes;  // a console whose output code page is 949
-    Screen screen;
-    BufferView buffer;
-    bool interrupted;  // by Ctrl-C: nothing more is drawn
+    BufferBackEnd back_end;
 } console;
 SRWLOCK console_lock = SRWLOCK_INIT;
 
@@ -99,11 +98,13 @@ long long performance_counter_nanoseconds() {
 
 // ---- Console ----------------------------------------------------------------
 
-void put_cursor(int x, int y) {
-    COORD position;
-    position.X = static_cast<SHORT>(x & 0xFFFF);
-    position.Y = static_cast<SHORT>(y & 0xFFFF);
-    SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position);
+// Positions come within the buffer as last seen, which fits a COORD.
+COORD coord_of(int x, int y) {
+    return {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+}
+
+bool put_cursor(int x, int y) {
+    return SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), coord_of(x, y)) != 0;
 }
 
 // A text of TEXT_CAPACITY bytes of UTF-8 is at most as many UTF-16 units,
@@ -124,44 +125,49 @@ int korean_bytes_of(const wchar_t* utf16, int length, KoreanText& korean) {
     return korean_length > 0 ? korean_length : 0;
 }
 
-void write_at(int x, int y, const char* text, std::size_t length) {
+bool write_at(int x, int y, const char* text, std::size_t length) {
     Utf16Text utf16;
     int utf16_length = utf16_of(text, static_cast<int>(length), utf16);
-    COORD position = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
     DWORD written = 0;
     if (console.takes_korean_bytes) {
         KoreanText korean;
         int korean_length = korean_bytes_of(utf16, utf16_length, korean);
-        WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), korean,
-                                     static_cast<DWORD>(korean_length), position, &written);
-    } else {
-        WriteConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), utf16,
-                                     static_cast<DWORD>(utf16_length), position, &written);
+        return WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), korean,
+                                            static_cast<DWORD>(korean_length), coord_of(x, y),
+                                            &written) != 0;
     }
+    return WriteConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), utf16,
+                                        static_cast<DWORD>(utf16_length), coord_of(x, y),
+                                        &written) != 0;
 }
 
 void blank_at(int x, int y, int count) {
-    COORD position = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    COORD position = coord_of(x, y);
     DWORD written = 0;
     FillConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), L' ', static_cast<DWORD>(count),
                                 position, &written);
 }
 
 void scroll_into_history(int lines) {
-    put_cursor(0, console.buffer.rows - 1);
+    put_cursor(0, console.back_end.view.rows - 1);
     for (int i = 0; i < lines; ++i) {
         DWORD written = 0;
         WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &written, nullptr);
     }
 }
 
-constexpr BufferConsole BUFFER_CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history};
-
-// Whether text and cursor moves go out as they come: to a file or a pipe,
-// and to a buffer that holds the drawing. A smaller one is updated at pauses.
-bool writes_as_it_comes() {
-    return !console.is_console || holds_drawing(console.buffer);
+bool read_size(int* columns, int* rows) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        return false;
+    }
+    *columns = info.dwSize.X;
+    *rows = info.dwSize.Y;
+    return true;
 }
+
+constexpr BufferConsole BUFFER_CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history,
+                                          read_size};
 
 // Brings the buffer up to date with the model, at the size it had at the
 // last look; with look, looks at its size first.
@@ -169,15 +175,8 @@ void present_buffer_now(bool look) {
     if (!console.is_console) {
         return;
     }
-    CONSOLE_SCREEN_BUFFER_INFO info;
     AcquireSRWLockExclusive(&console_lock);
-    if (!console.interrupted) {
-        if (look && GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
-            look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
-        }
-        present_buffer(console.screen, console.buffer, BUFFER_CONSOLE);
-        restart_change_spans(console.screen);
-    }
+    back_end_present(console.back_end, BUFFER_CONSOLE, look);
     ReleaseSRWLockExclusive(&console_lock);
 }
 
@@ -213,12 +212,7 @@ void Timing::wait_until(time_point end) {
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         AcquireSRWLockExclusive(&console_lock);
-        console.interrupted = true;
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
-            look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
-        }
-        put_cursor(0, buffer_row_under_drawing(console.screen, console.buffer));
+        back_end_interrupt(console.back_end, BUFFER_CONSOLE);
         ReleaseSRWLockExclusive(&console_lock);
     }
     return FALSE;  // let the default handler end the process
@@ -229,7 +223,6 @@ void initialise() {
         return;
     }
     console.initialised = true;
-    reset_screen(console.screen);
     QueryPerformanceFrequency(&timing.counter_frequency);
     timing.last_look = Clock::now() - SIZE_LOOK_INTERVAL;  // the first pause looks
     timing.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
@@ -238,12 +231,7 @@ void initialise() {
     console.is_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
     console.takes_korean_bytes = console.is_console && GetConsoleOutputCP() == KOREAN_CODE_PAGE;
     if (console.is_console) {
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
-            look_at_buffer(console.buffer, info.dwSize.X, info.dwSize.Y);
-        } else {
-            look_at_buffer(console.buffer, HOLDING_COLUMNS, HOLDING_ROWS);
-        }
+        start_buffer_back_end(console.back_end, BUFFER_CONSOLE);
         SetConsoleCtrlHandler(on_console_control, TRUE);
     }
 }
@@ -264,14 +252,11 @@ void write_bytes(HANDLE output, const char* bytes, int length) {
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
-    AcquireSRWLockExclusive(&console_lock);
-    if (!console.interrupted) {
-        if (writes_as_it_comes()) {
-            put_cursor(x, y);
-        }
-        move_cursor(console.screen, x, y);
+    if (console.is_console) {
+        AcquireSRWLockExclusive(&console_lock);
+        back_end_set_cursor(console.back_end, BUFFER_CONSOLE, x, y);
+        ReleaseSRWLockExclusive(&console_lock);
     }
-    ReleaseSRWLockExclusive(&console_lock);
 }
 
 void print_text(const char* format, ...) {
@@ -284,36 +269,18 @@ void print_text(const char* format, ...) {
     if (utf8_length == 0) {
         return;
     }
-    if (!writes_as_it_comes()) {
+    if (console.is_console) {
         AcquireSRWLockExclusive(&console_lock);
-        write_text(console.screen, utf8, static_cast<std::size_t>(utf8_length));
+        back_end_print(console.back_end, BUFFER_CONSOLE, utf8,
+                       static_cast<std::size_t>(utf8_length));
         ReleaseSRWLockExclusive(&console_lock);
         return;
     }
-
     Utf16Text utf16;
-    int utf16_length = utf16_of(utf8, utf8_length, utf16);
-    if (utf16_length == 0) {
-        return;
-    }
     KoreanText korean;
-    int korean_length = 0;
-    if (!console.is_console || console.takes_korean_bytes) {
-        korean_length = korean_bytes_of(utf16, utf16_length, korean);
-    }
-
-    AcquireSRWLockExclusive(&console_lock);
-    if (!console.interrupted) {
-        HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-        if (console.is_console && !console.takes_korean_bytes) {
-            DWORD written = 0;
-            WriteConsoleW(output, utf16, static_cast<DWORD>(utf16_length), &written, nullptr);
-        } else {
-            write_bytes(output, korean, korean_length);
-        }
-        write_text(console.screen, utf8, static_cast<std::size_t>(utf8_length));
-    }
-    ReleaseSRWLockExclusive(&console_lock);
+    int utf16_length = utf16_of(utf8, utf8_length, utf16);
+    write_bytes(GetStdHandle(STD_OUTPUT_HANDLE), korean,
+                korean_bytes_of(utf16, utf16_length, korean));
 }
 
 // Sleep alone would wait whole timer ticks (15.6 ms by default) and drift.

@@ -35,19 +35,20 @@ std::string at(int x, int y) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-void write_at(int x, int y, const char* text, std::size_t length) {
+bool write_at(int x, int y, const char* text, std::size_t length) {
     record("write " + std::string(text, length) + " at " + at(x, y));
     if (y < 0 || y >= buffer.rows) {
-        buffer.faults.push_back("a write on row " + std::to_string(y));
-        return;
+        ++buffer.refused;
+        return false;
     }
     for (std::size_t i = 0; i < length;) {
         char32_t code_point;
         i += decode_utf8(text + i, length - i, &code_point);
         int width = display_width(code_point);
         if (x < 0 || x + width > buffer.columns) {
+            // A console goes on at the start of the next row.
             buffer.faults.push_back("a write past the edge on row " + std::to_string(y));
-            return;
+            return true;
         }
         char utf8[4];
         buffer.cells[y][x] = std::string(utf8, encode_utf8(code_point, utf8));
@@ -56,6 +57,7 @@ void write_at(int x, int y, const char* text, std::size_t length) {
         }
         x += width;
     }
+    return true;
 }
 
 void blank_at(int x, int y, int count) {
@@ -69,13 +71,14 @@ void blank_at(int x, int y, int count) {
     }
 }
 
-void put_cursor(int x, int y) {
+bool put_cursor(int x, int y) {
     record("cursor to " + at(x, y));
     if (x < 0 || x >= buffer.columns || y < 0 || y >= buffer.rows) {
-        buffer.faults.push_back("the cursor put outside, at " + at(x, y));
-        return;
+        ++buffer.refused;
+        return false;
     }
     buffer.cursor = {x, y};
+    return true;
 }
 
 void scroll_into_history(int lines) {
@@ -89,9 +92,17 @@ void scroll_into_history(int lines) {
     }
 }
 
+bool read_size(int* columns, int* rows) {
+    ++buffer.calls;
+    ++buffer.looks;
+    *columns = buffer.columns;
+    *rows = buffer.rows;
+    return true;
+}
+
 }  // namespace
 
-const BufferConsole CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history};
+const BufferConsole CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history, read_size};
 
 void start_with_earlier_text(int columns, int rows) {
     fill(columns, rows, [](int x, int y) {
@@ -103,8 +114,12 @@ void start_with_earlier_text(int columns, int rows) {
 
 void resize_with_junk(int columns, int rows) {
     Rows history = buffer.history;
+    int refused = buffer.refused;
+    int looks = buffer.looks;
     fill(columns, rows, [](int x, int y) { return std::string(1, "?%&@"[(x + y) % 4]); });
     buffer.history = history;
+    buffer.refused = refused;
+    buffer.looks = looks;
 }
 
 std::string shown_at(int y, int first, int last) {

@@ -4,7 +4,8 @@
 // size the test sets. Like a real buffer, it holds earlier text when the
 // program starts, and junk after a resize. It records every call that would
 // go wrong on a real console: a write or a blank past the edge, where it
-// would wrap, and a cursor put outside, where it cannot go.
+// would wrap. A write on a row it does not have, and a cursor put where it
+// cannot go, it refuses, as a real one does.
 #pragma once
 
 #include <string>
@@ -24,7 +25,9 @@ struct Buffer {
     Rows history;                                 // trailing blanks dropped
     Position cursor = {0, 0};
     int calls = 0;
-    Rows log;  // every call, with its arguments
+    int looks = 0;    // at its size
+    int refused = 0;  // writes on a row and cursors at a position it does not have
+    Rows log;         // every call that writes or moves, with its arguments
     Rows faults;
 };
 

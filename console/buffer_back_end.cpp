@@ -1,0 +1,122 @@
+#include "console/buffer_back_end.h"
+
+#include "console/window.h"
+
+namespace {
+
+void look(BufferBackEnd& back_end, const BufferConsole& console) {
+    int columns;
+    int rows;
+    if (console.read_size(&columns, &rows)) {
+        look_at_buffer(back_end.view, columns, rows);
+    }
+}
+
+// Whether the buffer, as last seen, holds a position of its window.
+bool holds(const BufferView& view, int x, int row) {
+    return x >= 0 && x < view.columns && row >= 0 && row < view.rows;
+}
+
+bool writes_as_it_comes(const BufferBackEnd& back_end) {
+    return holds_drawing(back_end.view) && !back_end.size_changed && !back_end.interrupted;
+}
+
+void note_refusal(BufferBackEnd& back_end, const BufferConsole& console) {
+    back_end.size_changed = true;
+    look(back_end, console);
+}
+
+// Display columns of a line of text: its characters, not its controls.
+int text_width(const char* text, std::size_t length) {
+    int width = 0;
+    for (std::size_t i = 0; i < length;) {
+        char32_t code_point;
+        i += decode_utf8(text + i, length - i, &code_point);
+        if (code_point >= 0x20 && (code_point < 0x7F || code_point > 0x9F)) {
+            width += display_width(code_point);
+        }
+    }
+    return width;
+}
+
+}  // namespace
+
+void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console) {
+    reset_screen(back_end.screen);
+    back_end.view = BufferView();
+    back_end.size_changed = false;
+    back_end.interrupted = false;
+    int columns = HOLDING_COLUMNS;
+    int rows = HOLDING_ROWS;
+    console.read_size(&columns, &rows);
+    look_at_buffer(back_end.view, columns, rows);
+}
+
+void back_end_set_cursor(BufferBackEnd& back_end, const BufferConsole& console, int x, int y) {
+    if (back_end.interrupted) {
+        return;
+    }
+    move_cursor(back_end.screen, x, y);
+    int row = y - back_end.view.top;
+    if (writes_as_it_comes(back_end) && holds(back_end.view, x, row) &&
+        !console.put_cursor(x, row)) {
+        note_refusal(back_end, console);
+    }
+}
+
+void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
+                    std::size_t length) {
+    if (back_end.interrupted) {
+        return;
+    }
+    Screen& screen = back_end.screen;
+    int x = screen.cursor_x;
+    int y = screen.cursor_y;
+    write_text(screen, text, length);
+    if (!writes_as_it_comes(back_end)) {
+        return;
+    }
+    // The cells that each line of the text covered, as the model has them.
+    BufferView& view = back_end.view;
+    for (std::size_t start = 0; start < length;) {
+        std::size_t end = start;
+        while (end < length && text[end] != '\n') {
+            ++end;
+        }
+        int width = text_width(text + start, end - start);
+        if (!write_model_cells(screen, view, y, {x, x + width}, console)) {
+            note_refusal(back_end, console);
+            return;
+        }
+        x = 0;
+        ++y;
+        start = end + 1;
+    }
+    int top = window_top(screen, view.rows);
+    if (top > view.top) {
+        console.scroll_into_history(top - view.top);  // the verdict's newline
+        view.top = top;
+    }
+    int row = screen.cursor_y - view.top;
+    if (holds(view, screen.cursor_x, row) && !console.put_cursor(screen.cursor_x, row)) {
+        note_refusal(back_end, console);
+    }
+}
+
+void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, bool looking) {
+    if (back_end.interrupted) {
+        return;
+    }
+    if (looking) {
+        look(back_end, console);
+    }
+    present_buffer(back_end.screen, back_end.view, console);
+    restart_change_spans(back_end.screen);
+    back_end.size_changed = false;
+}
+
+void back_end_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
+    back_end.interrupted = true;
+    look(back_end, console);
+    console.put_cursor(0, buffer_row_under_drawing(back_end.screen, back_end.view));
+}
