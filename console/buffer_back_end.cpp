@@ -12,11 +12,6 @@ void look(BufferBackEnd& back_end, const BufferConsole& console) {
     }
 }
 
-// Whether the buffer, as last seen, holds a position of its window.
-bool holds(const BufferView& view, int x, int row) {
-    return x >= 0 && x < view.columns && row >= 0 && row < view.rows;
-}
-
 bool writes_as_it_comes(const BufferBackEnd& back_end) {
     return holds_drawing(back_end.view) && !back_end.size_changed && !back_end.interrupted;
 }
@@ -57,9 +52,8 @@ void back_end_set_cursor(BufferBackEnd& back_end, const BufferConsole& console, 
         return;
     }
     move_cursor(back_end.screen, x, y);
-    int row = y - back_end.view.top;
-    if (writes_as_it_comes(back_end) && holds(back_end.view, x, row) &&
-        !console.put_cursor(x, row)) {
+    if (writes_as_it_comes(back_end) &&
+        !put_cursor_within(back_end.screen, back_end.view, console)) {
         note_refusal(back_end, console);
     }
 }
@@ -97,8 +91,7 @@ void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const
         console.scroll_into_history(top - view.top);  // the verdict's newline
         view.top = top;
     }
-    int row = screen.cursor_y - view.top;
-    if (holds(view, screen.cursor_x, row) && !console.put_cursor(screen.cursor_x, row)) {
+    if (!put_cursor_within(screen, view, console)) {
         note_refusal(back_end, console);
     }
 }

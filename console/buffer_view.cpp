@@ -69,9 +69,9 @@ bool write_model_cells(const Screen& screen, const BufferView& view, int model_r
            write_cells(screen, model_row, range, y, view.columns, console);
 }
 
-void put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console) {
+bool put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console) {
     Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
-    console.put_cursor(cursor.x, cursor.y);
+    return console.put_cursor(cursor.x, cursor.y);
 }
 
 bool holds_drawing(const BufferView& view) {

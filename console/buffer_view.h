@@ -67,8 +67,9 @@ void present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
 bool write_model_cells(const Screen& screen, const BufferView& view, int model_row, Columns range,
                        const BufferConsole& console);
 
-// Puts the cursor where the model's is, moved into the buffer.
-void put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console);
+// Puts the cursor where the model's is, moved to where it may wait in the
+// buffer (resting_cursor). False when the console refused it.
+bool put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console);
 
 // The buffer row where Ctrl-C leaves the cursor, at column 0: the row under
 // the lowest row drawn, or the buffer's bottom row if that is below it.

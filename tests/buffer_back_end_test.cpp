@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "console/pause_schedule.h"
 #include "console/window.h"
+#include "support/back_end_checks.h"
 #include "support/buffer_double.h"
 #include "support/model_view.h"
 
@@ -55,83 +56,24 @@ void fail_with(const std::string& what) {
     ADD_FAILURE() << what << " at " << (run.current - run.start) / milliseconds(1) << " ms";
 }
 
-// What the model's window must look like on the double right after a
-// present: a small buffer shows it and nothing else; on one that holds the
-// drawing, each row the program drew starts with what the model has there.
-// The window's top row shows the model row under those that the lowest
-// newline took below the buffer's bottom row.
-void check_picture() {
-    const Screen& model = run.back_end.screen;
-    const BufferView& view = run.back_end.view;
-    if (run.interrupted) {
-        return;
-    }
-    int pushed_out = model.newline_row - (view.rows - 1);
-    if (view.top != (pushed_out > 0 ? pushed_out : 0)) {
-        fail_with("the window's top row is model row " + std::to_string(view.top));
-    }
-    if (view.columns != buffer.columns || view.rows != buffer.rows) {
-        // Resized since the last look: the next one repaints, unless the
-        // console has refused a call since, which tells of it at once.
-        if (buffer.refused > run.refused_before_resize) {
-            fail_with("a refused call, and the back end did not look at the buffer");
-        }
-        return;
-    }
-    Rows shown = buffer_double::shown();
-    if (!holds_drawing(view)) {
-        if (shown != expected_rows(model, view.top, view.columns, view.rows)) {
-            fail_with("the buffer does not show the model's window");
-        }
-    } else {
-        for (int row = view.top; row <= model.lowest_drawn_row && row - view.top < view.rows;
-             ++row) {
-            std::string line = expected_line(model, view.columns, row);
-            if (shown[row - view.top].compare(0, line.size(), line) != 0) {
-                fail_with("row " + std::to_string(row) + " of the drawing is not the model's");
-            }
-        }
-    }
-    std::string fault = cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor);
+void fail_if(const std::string& fault) {
     if (!fault.empty()) {
         fail_with(fault);
     }
 }
 
-// Around each call into the back end: the history gains rows only when the
-// window rule moves the window down over a picture the buffer shows, whose
-// size the back end knows, and they are the rows that left its top. A
-// buffer painted whole pushes nothing.
+// Checks each call into the back end (support/back_end_checks.h).
 template <typename Call>
 void checking_history(Call call) {
-    const BufferView& view = run.back_end.view;
-    int top = view.top;
-    bool size_known =
-        view.columns == buffer.columns && view.rows == buffer.rows && !view.contents_unknown;
-    std::size_t had = buffer.history.size();
+    BeforeCall before = before_call(run.back_end);
     call();
-    std::size_t gained = buffer.history.size() - had;
-    bool moved =
-        size_known && view.columns == buffer.columns && view.rows == buffer.rows && view.top > top;
-    if (gained != (moved ? static_cast<std::size_t>(view.top - top) : 0)) {
-        fail_with("the history gained " + std::to_string(gained) + " rows");
-        return;
-    }
-    for (std::size_t i = 0; i < gained; ++i) {
-        std::string line = expected_line(run.back_end.screen, view.columns, top + int(i));
-        if (buffer.history[had + i].compare(0, line.size(), line) != 0) {
-            fail_with("the history gained another row than the one that left the window");
-        }
-    }
-    if (!buffer.faults.empty()) {
-        fail_with("a call the console would get wrong: " + buffer.faults.front());
-        buffer.faults.clear();
-    }
+    fail_if(call_fault(before, run.back_end));
+    buffer.faults.clear();
 }
 
 void present(bool look) {
     checking_history([&] { back_end_present(run.back_end, buffer_double::CONSOLE, look); });
-    check_picture();
+    fail_if(present_fault(run.back_end, run.refused_before_resize));
 }
 
 // The events due by then, in order.

@@ -36,26 +36,26 @@
 // pieces is one that a continuation byte after it completes to U+10000,
 // not to an emoji.
 //
-// The console buffer view: the model and buffer_view, driven through the
-// steps the Windows back end takes, every call made on the buffer double
-// (support/buffer_double.h), which holds earlier text at the start. The
-// same input bytes choose the buffer's size, then the same steps, but:
-//   text, move  into the model; on a buffer that holds the drawing, the text
-//               goes out as it comes, which the double gets at the next pause
-//   frame       a pause: a look at the size, the present, the spans restarted
+// The console buffer: the Windows back end's choices (buffer_back_end.h),
+// every call made on the buffer double (support/buffer_double.h), which
+// holds earlier text at the start. The same input bytes choose the
+// buffer's size, then the same steps, but:
+//   text, move  through the back end: on a buffer that holds the drawing,
+//               out as they come; on a smaller one, into the model alone
+//   frame, forget
+//               a pause: a look at the size, the present
+//   continue    a pause whose last look is recent: the present alone
 //   resize      the buffer takes a new size, holding junk, or the size of
 //               the last look again, holding what it held then; then a
-//               pause; "stop" resizes it between two pauses
-//   continue, forget
-//               a pause, the size unchanged
+//               pause; "stop" resizes it between two pauses, so that the
+//               text after it meets a buffer the back end has not seen
 //   interrupt   Ctrl-C: the handler puts the cursor under the drawing; the end
-// After every pause, a buffer smaller than the drawing must show the
-// model's window and nothing else, the cursor where it may wait, its history
-// the rows that left the window, and the same present again must write
-// nothing; one that holds the drawing must show the drawing again after a
-// resize. No call may ever write past the buffer's edge or put the cursor
-// outside it. After Ctrl-C, the picture is as it was, and the cursor at
-// column 0 of the row under the lowest row drawn, or the bottom row.
+// After every call, the history holds only rows that the window rule
+// pushed, and no call writes past the buffer's edge. After every pause, the
+// buffer shows the model's window (support/back_end_checks.h), and the same
+// present again writes nothing. After Ctrl-C, the picture is as it was, and
+// the cursor at column 0 of the row under the lowest row drawn, or the
+// bottom row.
 //
 // A check that fails prints what differs and aborts, which libFuzzer takes
 // for a crash and the replay driver for a failed test.
@@ -68,9 +68,10 @@
 #include <string>
 #include <vector>
 
-#include "console/buffer_view.h"
+#include "console/buffer_back_end.h"
 #include "console/terminal_view.h"
 #include "console/window.h"
+#include "support/back_end_checks.h"
 #include "support/buffer_double.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
@@ -417,119 +418,87 @@ void restart(Session& session, int columns, int rows, bool resized) {
     });
 }
 
-// ---- The console buffer and the Windows back end's view of it -------------------
+// ---- The console buffer and the Windows back end --------------------------------
 
 using buffer_double::buffer;
 
 struct BufferSession {
-    Screen screen;
-    BufferView view;
-    bool looked = false;  // at the size, at least once
-    Rows history;         // what the double's history must hold
-    // The buffer as the last pause left it. A console resized and then
-    // given back the size the program last saw keeps what it showed then:
-    // the program cannot tell, and need not.
-    buffer_double::Buffer at_last_pause;
+    BufferBackEnd back_end;  // large: a screen
+    // The buffer as the last look left it. A console resized and then given
+    // back the size the program last saw keeps what it showed then: the
+    // program cannot tell, and need not.
+    buffer_double::Buffer at_last_look;
+    int refused_before_resize = 0;
 };
 
-// The text that went out as it came, on a buffer that held the drawing at
-// the last look: the model's rows where the program drew, at their absolute
-// positions, as much of them as the buffer holds now. (A real console
-// shrunk since would wrap and scroll what no longer fits; that is left out.)
-void write_as_it_came(const BufferSession& session) {
-    const Screen& model = session.screen;
-    int rows = model.lowest_drawn_row + 1 < buffer.rows ? model.lowest_drawn_row + 1 : buffer.rows;
-    int columns = buffer.columns < SCREEN_COLUMNS ? buffer.columns : SCREEN_COLUMNS;
-    Rows drawing = expected_rows(model, 0, columns, rows);
-    for (int y = 0; y < rows; ++y) {
-        buffer_double::CONSOLE.write_at(0, y, drawing[y].data(), drawing[y].size());
+void check_fault(const char* what, const std::string& fault) {
+    if (!fault.empty()) {
+        fail(std::string(what) + ": " + fault, {}, buffer.faults);
     }
 }
 
-void check_no_faults(const char* what) {
-    if (!buffer.faults.empty()) {
-        fail(std::string(what) + ": a call the console would get wrong", {}, buffer.faults);
-    }
+// A call into the back end, with what must hold after it.
+template <typename Call>
+void call(BufferSession& session, const char* what, Call action) {
+    BeforeCall before = before_call(session.back_end);
+    action();
+    check_fault(what, call_fault(before, session.back_end));
 }
 
-// A pause, as the Windows back end makes one.
-void pause(BufferSession& session) {
-    BufferView& view = session.view;
-    const Screen& model = session.screen;
-    if (holds_drawing(view) && session.looked) {
-        write_as_it_came(session);
+// A pause, as the Windows back end makes one: a present, with a look at the
+// size first if look. The same present again must write nothing.
+void pause(BufferSession& session, bool look) {
+    BufferBackEnd& back_end = session.back_end;
+    call(session, "at a pause", [&] { back_end_present(back_end, buffer_double::CONSOLE, look); });
+    if (back_end.view.columns == buffer.columns && back_end.view.rows == buffer.rows) {
+        session.at_last_look = buffer;
     }
-    int old_top = view.top;
-    bool same_size = session.looked && view.columns == buffer.columns && view.rows == buffer.rows;
-    look_at_buffer(view, buffer.columns, buffer.rows);
-    session.looked = true;
-    bool painted_whole = view.contents_unknown;
-    present_buffer(model, view, buffer_double::CONSOLE);
-    restart_change_spans(session.screen);
-    check_no_faults("at a pause");
-    session.at_last_pause = buffer;
-    if (holds_drawing(view)) {
-        if (painted_whole) {
-            Rows drawing = expected_rows(model, 0, SCREEN_COLUMNS, model.lowest_drawn_row + 1);
-            Rows shown = buffer_double::shown();
-            for (int y = 0; y <= model.lowest_drawn_row && y < buffer.rows; ++y) {
-                if (shown[y].substr(0, drawing[y].size()) != drawing[y]) {
-                    fail("a resized buffer that holds the drawing does not show it", drawing,
-                         shown);
-                }
-            }
-        }
-        return;
-    }
-    Rows expected = expected_rows(model, view.top, view.columns, view.rows);
-    Rows shown = buffer_double::shown();
-    if (shown != expected) {
-        fail("the buffer does not show the model's window", expected, shown);
-    }
-    check_cursor("after a pause",
-                 cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor));
-    if (same_size) {
-        for (int row = old_top; row < view.top && row < old_top + view.rows; ++row) {
-            session.history.push_back(expected_line(model, view.columns, row));
-        }
-    }
-    if (buffer.history != session.history) {
-        fail("the history gained other rows", session.history, buffer.history);
-    }
+    check_fault("after a pause", present_fault(back_end, session.refused_before_resize));
     buffer.log.clear();
-    present_buffer(model, view, buffer_double::CONSOLE);
-    for (const std::string& call : buffer.log) {
-        if (call.compare(0, 6, "cursor") != 0) {
-            fail("a second present of the same model made a call: " + call, {}, {});
+    back_end_present(back_end, buffer_double::CONSOLE, false);
+    for (const std::string& made : buffer.log) {
+        if (made.compare(0, 6, "cursor") != 0) {
+            fail("a second present of the same model made a call: " + made, {}, {});
         }
     }
 }
 
-// Ctrl-C, on the handler's thread: a look at the size, the cursor under the
-// drawing, and nothing else changed.
+void resize(BufferSession& session, int columns, int rows) {
+    const BufferView& view = session.back_end.view;
+    if (columns == view.columns && rows == view.rows) {
+        Rows history = buffer.history;
+        int refused = buffer.refused;
+        buffer = session.at_last_look;
+        buffer.history = history;
+        buffer.refused = refused;
+    } else {
+        buffer_double::resize_with_junk(columns, rows);
+    }
+    session.refused_before_resize = buffer.refused;
+}
+
+// Ctrl-C, on the handler's thread: the cursor at column 0 under the drawing,
+// or on the bottom row, and nothing else changed.
 void interrupt(BufferSession& session) {
     Rows before = buffer_double::shown();
-    look_at_buffer(session.view, buffer.columns, buffer.rows);
-    buffer_double::CONSOLE.put_cursor(0, buffer_row_under_drawing(session.screen, session.view));
-    check_no_faults("after Ctrl-C");
+    BufferBackEnd& back_end = session.back_end;
+    call(session, "at Ctrl-C", [&] { back_end_interrupt(back_end, buffer_double::CONSOLE); });
     if (buffer_double::shown() != before) {
         fail("Ctrl-C changed the picture", before, buffer_double::shown());
     }
-    const BufferView& view = session.view;
-    int top = holds_drawing(view) ? 0 : view.top;
-    int under = session.screen.lowest_drawn_row + 1 - top;
+    int under = back_end.screen.lowest_drawn_row + 1 - back_end.view.top;
     int bottom = buffer.rows - 1;
     Position expected = {0, under < 0 ? 0 : under > bottom ? bottom : under};
     check_position("after Ctrl-C", expected, buffer.cursor);
 }
 
 int fuzz_buffer(Input& input, int columns, int rows) {
-    static BufferSession session;  // large: a screen
-    reset_screen(session.screen);
-    session.view = BufferView();
-    session.looked = false;
-    session.history.clear();
+    static BufferSession session;
     buffer_double::start_with_earlier_text(columns, rows);
+    start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
+    session.at_last_look = buffer;
+    session.refused_before_resize = 0;
+    BufferBackEnd& back_end = session.back_end;
     input.byte();  // the earlier lines, which the double holds anyway
     input.byte();
     input.byte();
@@ -537,42 +506,43 @@ int fuzz_buffer(Input& input, int columns, int rows) {
         switch (input.byte() % 11) {
             case 0:
             case 1:
-            case 2:
-                write_some_text(input, session.screen);
+            case 2: {
+                std::string text;
+                for (int count = input.number(1, 16); count > 0; --count) {
+                    text += piece(input.byte());
+                }
+                call(session, "after a text", [&] {
+                    back_end_print(back_end, buffer_double::CONSOLE, text.data(), text.size());
+                });
                 break;
+            }
             case 3:
-            case 4:
-                move_somewhere(input, session.screen);
+            case 4: {
+                int x = input.number(-3, 90);
+                int y = input.number(-3, 34);
+                call(session, "after a move",
+                     [&] { back_end_set_cursor(back_end, buffer_double::CONSOLE, x, y); });
                 break;
+            }
             case 6:
             case 7: {
                 bool then_pause = input.byte() % 2 == 0;
                 int new_columns = input.number(1, 120);
                 int new_rows = input.number(1, 40);
-                if (holds_drawing(session.view)) {
-                    write_as_it_came(session);
-                }
-                if (session.looked && new_columns == session.view.columns &&
-                    new_rows == session.view.rows) {
-                    Rows history = buffer.history;
-                    buffer = session.at_last_pause;
-                    buffer.history = history;
-                } else {
-                    buffer_double::resize_with_junk(new_columns, new_rows);
-                }
+                resize(session, new_columns, new_rows);
                 if (then_pause) {
-                    pause(session);
+                    pause(session, true);
                 }
                 break;
             }
+            case 8:
+                pause(session, false);  // a pause whose last look is recent
+                break;
             case 9:
-                if (!session.looked) {
-                    pause(session);
-                }
                 interrupt(session);
                 return 0;
             default:
-                pause(session);
+                pause(session, true);
                 break;
         }
     }

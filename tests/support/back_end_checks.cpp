@@ -1,0 +1,75 @@
+#include "support/back_end_checks.h"
+
+#include <algorithm>
+
+#include "support/buffer_double.h"
+#include "support/model_view.h"
+
+using buffer_double::buffer;
+
+namespace {
+
+bool size_known(const BufferView& view) {
+    return view.columns == buffer.columns && view.rows == buffer.rows;
+}
+
+}  // namespace
+
+BeforeCall before_call(const BufferBackEnd& back_end) {
+    const BufferView& view = back_end.view;
+    return {view.top, size_known(view) && !view.contents_unknown, buffer.history.size()};
+}
+
+std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) {
+    const BufferView& view = back_end.view;
+    if (!buffer.faults.empty()) {
+        return "a call the console would get wrong: " + buffer.faults.front();
+    }
+    std::size_t gained = buffer.history.size() - before.history;
+    bool moved = before.picture_known && size_known(view) && view.top > before.top;
+    // The rows that left the top: no more than the buffer had.
+    int left = moved ? std::min(view.top - before.top, view.rows) : 0;
+    if (gained != static_cast<std::size_t>(left)) {
+        return "the history gained " + std::to_string(gained) + " rows";
+    }
+    for (std::size_t i = 0; i < gained; ++i) {
+        int row = before.top + static_cast<int>(i);
+        std::string line = expected_line(back_end.screen, view.columns, row);
+        if (buffer.history[before.history + i].compare(0, line.size(), line) != 0) {
+            return "the history gained another row than model row " + std::to_string(row);
+        }
+    }
+    return "";
+}
+
+std::string present_fault(const BufferBackEnd& back_end, int refused_before_resize) {
+    const Screen& model = back_end.screen;
+    const BufferView& view = back_end.view;
+    if (back_end.interrupted) {
+        return "";
+    }
+    if (!size_known(view)) {
+        return buffer.refused > refused_before_resize
+                   ? "a refused call, and the back end did not look at the buffer"
+                   : "";
+    }
+    int pushed_out = model.newline_row - (view.rows - 1);
+    if (view.top != (pushed_out > 0 ? pushed_out : 0)) {
+        return "the window's top row is model row " + std::to_string(view.top);
+    }
+    buffer_double::Rows shown = buffer_double::shown();
+    if (!holds_drawing(view)) {
+        if (shown != expected_rows(model, view.top, view.columns, view.rows)) {
+            return "the buffer does not show the model's window";
+        }
+    } else {
+        for (int row = view.top; row <= model.lowest_drawn_row && row - view.top < view.rows;
+             ++row) {
+            std::string line = expected_line(model, view.columns, row);
+            if (shown[row - view.top].compare(0, line.size(), line) != 0) {
+                return "row " + std::to_string(row) + " of the drawing is not the model's";
+            }
+        }
+    }
+    return cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor);
+}

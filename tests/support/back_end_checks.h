@@ -1,0 +1,33 @@
+// What the Windows back end must leave on the buffer double, said in the
+// tests' own words: the whole-run tests and the fuzz target check the same.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "console/buffer_back_end.h"
+
+// What is known just before a call into the back end.
+struct BeforeCall {
+    int top;
+    bool picture_known;  // the back end knows the buffer's size, and what it shows
+    std::size_t history;
+};
+
+BeforeCall before_call(const BufferBackEnd& back_end);
+
+// What is wrong after the call, or "": the buffer's history gains rows only
+// when the window moves down over a picture the back end knows, and then
+// they are the rows that left the window's top: as many as it moved, or
+// as the buffer has, if fewer. No call may write past the
+// buffer's edge.
+std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
+
+// What is wrong right after a present, or "". A buffer smaller than the
+// drawing shows the model's window and nothing else; on one that holds it,
+// each row the program drew starts with what the model has there. The
+// window's top row shows the model row under those that the lowest newline
+// took below the buffer's bottom row, and the cursor waits where it may. A
+// buffer resized since the last look is not known yet, unless the console
+// refused a call since (more than refused_before_resize), which tells of it.
+std::string present_fault(const BufferBackEnd& back_end, int refused_before_resize);
