@@ -88,7 +88,14 @@ void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const
     }
     int top = window_top(screen, view.rows);
     if (top > view.top) {
-        console.scroll_into_history(top - view.top);  // the verdict's newline
+        // The verdict's newline. Only on a buffer of the size last seen:
+        // one resized since would push other rows into its history.
+        look(back_end, console);
+        if (view.contents_unknown) {
+            back_end.size_changed = true;
+            return;
+        }
+        console.scroll_into_history(top - view.top);
         view.top = top;
     }
     if (!put_cursor_within(screen, view, console)) {
@@ -100,10 +107,17 @@ void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, boo
     if (back_end.interrupted) {
         return;
     }
-    if (looking) {
+    // A scroll too is made only on a buffer of the size last seen.
+    const BufferView& view = back_end.view;
+    bool scrolls = !holds_drawing(view) && !view.contents_unknown &&
+                   window_top(back_end.screen, view.rows) > view.top;
+    if (looking || scrolls) {
         look(back_end, console);
     }
-    present_buffer(back_end.screen, back_end.view, console);
+    if (!present_buffer(back_end.screen, back_end.view, console)) {
+        look(back_end, console);  // refused: the size has changed
+        present_buffer(back_end.screen, back_end.view, console);
+    }
     restart_change_spans(back_end.screen);
     back_end.size_changed = false;
 }

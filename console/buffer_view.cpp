@@ -40,19 +40,22 @@ void blank_outside(const BufferView& view, const BufferConsole& console) {
 
 // Writes the model's window from view.top: what changed since the version
 // each row shows, or every cell when what the buffer shows is not known.
-void write_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
+// False when the console refused a write.
+bool write_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
+    bool taken = true;
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < rows; ++y) {
         int row = view.top + y;
         std::uint32_t shown = view.contents_unknown ? 0 : view.shown_versions[y];
-        write_cells(screen, row, changed_columns(screen, row, shown, view.columns), y, view.columns,
-                    console);
+        taken &= write_cells(screen, row, changed_columns(screen, row, shown, view.columns), y,
+                             view.columns, console);
         view.shown_versions[y] = screen.row_versions[row];
     }
     if (view.contents_unknown) {
         blank_outside(view, console);
         view.contents_unknown = false;
     }
+    return taken;
 }
 
 }  // namespace
@@ -88,7 +91,8 @@ void look_at_buffer(BufferView& view, int columns, int rows) {
     view.contents_unknown = !first_look || !holds_drawing(view);
 }
 
-void present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
+bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
+    bool taken = true;
     if (holds_drawing(view)) {
         // The text went out as it came; after a resize, the drawing is
         // painted again where the window rule puts it (the verdict's
@@ -97,25 +101,26 @@ void present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
         if (view.contents_unknown) {
             view.top = window_top(screen, view.rows);
             for (int row = view.top; row <= screen.lowest_drawn_row; ++row) {
-                write_model_cells(screen, view, row, {0, SCREEN_COLUMNS}, console);
+                taken &= write_model_cells(screen, view, row, {0, SCREEN_COLUMNS}, console);
             }
-            put_cursor_within(screen, view, console);
+            taken &= put_cursor_within(screen, view, console);
             view.contents_unknown = false;
         }
-        return;
+        return taken;
     }
     int top = window_top(screen, view.rows);
     if (!view.contents_unknown && top > view.top) {
         // First what scrolls away, as the buffer would have shown it; then
         // newlines at the bottom row, as the program's own newline would
         // have done there.
-        write_window(screen, view, console);
+        taken &= write_window(screen, view, console);
         console.scroll_into_history(std::min(top - view.top, view.rows));
         view.contents_unknown = true;
     }
     view.top = top;
-    write_window(screen, view, console);
-    put_cursor_within(screen, view, console);
+    taken &= write_window(screen, view, console);
+    taken &= put_cursor_within(screen, view, console);
+    return taken;
 }
 
 int buffer_row_under_drawing(const Screen& screen, const BufferView& view) {

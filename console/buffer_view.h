@@ -58,8 +58,9 @@ bool holds_drawing(const BufferView& view);
 void look_at_buffer(BufferView& view, int columns, int rows);
 
 // Brings the buffer up to date with the model at a pause, and the cursor
-// to where the model's is, within the buffer.
-void present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
+// to where the model's is, within the buffer. False when the console
+// refused a call: the buffer's size has changed since the last look.
+bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
 
 // Writes cells [range) of a model row where the buffer shows it, widened to
 // whole characters, as a buffer that wide shows them; nothing where it does

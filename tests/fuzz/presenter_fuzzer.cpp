@@ -496,6 +496,7 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     static BufferSession session;
     buffer_double::start_with_earlier_text(columns, rows);
     start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
+    back_end_set_cursor(session.back_end, buffer_double::CONSOLE, 0, 0);  // as the program starts
     session.at_last_look = buffer;
     session.refused_before_resize = 0;
     BufferBackEnd& back_end = session.back_end;

@@ -17,11 +17,15 @@ bool size_known(const BufferView& view) {
 
 BeforeCall before_call(const BufferBackEnd& back_end) {
     const BufferView& view = back_end.view;
-    return {view.top, size_known(view) && !view.contents_unknown, buffer.history.size()};
+    return {view.top, size_known(view), size_known(view) && !view.contents_unknown,
+            buffer.history.size()};
 }
 
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) {
     const BufferView& view = back_end.view;
+    if (!before.size_known) {
+        buffer.faults.clear();
+    }
     if (!buffer.faults.empty()) {
         return "a call the console would get wrong: " + buffer.faults.front();
     }
@@ -53,7 +57,9 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
                    ? "a refused call, and the back end did not look at the buffer"
                    : "";
     }
-    int pushed_out = model.newline_row - (view.rows - 1);
+    // A newline below the model's bottom row counts as one to the row under it.
+    int lowest = model.newline_row < SCREEN_ROWS ? model.newline_row : SCREEN_ROWS;
+    int pushed_out = lowest - (view.rows - 1);
     if (view.top != (pushed_out > 0 ? pushed_out : 0)) {
         return "the window's top row is model row " + std::to_string(view.top);
     }

@@ -10,7 +10,8 @@
 // What is known just before a call into the back end.
 struct BeforeCall {
     int top;
-    bool picture_known;  // the back end knows the buffer's size, and what it shows
+    bool size_known;     // the back end knows the buffer's size
+    bool picture_known;  // and what it shows
     std::size_t history;
 };
 
@@ -19,8 +20,9 @@ BeforeCall before_call(const BufferBackEnd& back_end);
 // What is wrong after the call, or "": the buffer's history gains rows only
 // when the window moves down over a picture the back end knows, and then
 // they are the rows that left the window's top: as many as it moved, or
-// as the buffer has, if fewer. No call may write past the
-// buffer's edge.
+// as the buffer has, if fewer. No call may write past the buffer's edge
+// that the back end knows; one that it cannot know yet, resized since the
+// last look, leaves what a resize leaves, and the next look paints it.
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 
 // What is wrong right after a present, or "". A buffer smaller than the
