@@ -1,5 +1,7 @@
 #include "console/buffer_back_end.h"
 
+#include <algorithm>
+
 #include "console/window.h"
 
 namespace {
@@ -51,11 +53,10 @@ void back_end_set_cursor(BufferBackEnd& back_end, const BufferConsole& console, 
     if (back_end.interrupted) {
         return;
     }
+    // The console's cursor matters only where it waits, at a pause: the
+    // text goes out at the model's positions.
+    (void)console;
     move_cursor(back_end.screen, x, y);
-    if (writes_as_it_comes(back_end) &&
-        !put_cursor_within(back_end.screen, back_end.view, console)) {
-        note_refusal(back_end, console);
-    }
 }
 
 void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
@@ -64,27 +65,39 @@ void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const
         return;
     }
     Screen& screen = back_end.screen;
-    int x = screen.cursor_x;
-    int y = screen.cursor_y;
-    write_text(screen, text, length);
     if (!writes_as_it_comes(back_end)) {
+        write_text(screen, text, length);
         return;
     }
-    // The cells that each line of the text covered, as the model has them.
-    BufferView& view = back_end.view;
-    for (std::size_t start = 0; start < length;) {
+    // The cells that each line of the text covers, and the other halves of
+    // the wide characters it writes over, which the model blanks: found
+    // before it is written, while those halves are still there.
+    Columns covered[SCREEN_ROWS + 1];
+    int first_row = screen.cursor_y;
+    int lines = 0;
+    int x = screen.cursor_x;
+    for (std::size_t start = 0; start < length && lines <= SCREEN_ROWS; ++lines) {
         std::size_t end = start;
         while (end < length && text[end] != '\n') {
             ++end;
         }
-        int width = text_width(text + start, end - start);
-        if (!write_model_cells(screen, view, y, {x, x + width}, console)) {
+        Columns line = {x, x + text_width(text + start, end - start)};
+        int row = first_row + lines;
+        if (row >= 0 && row < SCREEN_ROWS) {
+            line = whole_characters(screen.cells[row], {std::max(line.first, 0), line.last},
+                                    SCREEN_COLUMNS);
+        }
+        covered[lines] = line;
+        x = 0;
+        start = end + 1;
+    }
+    write_text(screen, text, length);
+    BufferView& view = back_end.view;
+    for (int line = 0; line < lines; ++line) {
+        if (!write_model_cells(screen, view, first_row + line, covered[line], console)) {
             note_refusal(back_end, console);
             return;
         }
-        x = 0;
-        ++y;
-        start = end + 1;
     }
     int top = window_top(screen, view.rows);
     if (top > view.top) {
@@ -96,10 +109,12 @@ void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const
             return;
         }
         console.scroll_into_history(top - view.top);
+        // The rows that come up from under the bottom, blank on the console.
+        int old_bottom = view.top + view.rows;
         view.top = top;
-    }
-    if (!put_cursor_within(screen, view, console)) {
-        note_refusal(back_end, console);
+        for (int row = old_bottom; row < top + view.rows; ++row) {
+            write_model_cells(screen, view, row, {0, SCREEN_COLUMNS}, console);
+        }
     }
 }
 

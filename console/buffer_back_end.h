@@ -6,14 +6,15 @@
 //
 // On a buffer that holds the drawing, text goes out as it comes: the cells
 // it covers, written where the model has them, which neither wraps nor
-// scrolls; then the cursor, moved into the buffer as at a pause. Only the
-// verdict's newline scrolls the buffer, when the window rule says its top
-// moves down, and only once a look has found the buffer at the size last
-// seen. A cursor move or a write that the console refuses means that the
-// buffer no longer holds that position: its size has changed, so it is
-// looked at once, and text goes into the model alone until the next
-// present paints it whole. On a smaller buffer, text goes into the model
-// alone, and each pause presents it (buffer_view.h).
+// scrolls. The cursor goes where the model has it at each pause, where it
+// waits; moving it for each text would only cost calls. Only the verdict's
+// newline scrolls the buffer, when the window rule says its top moves down,
+// and only once a look has found the buffer at the size last seen. A write
+// or a cursor move that the console refuses means that the buffer no
+// longer holds that position: its size has changed, so it is looked at
+// once, and text goes into the model alone until the next present paints
+// it whole. On a smaller buffer, text goes into the model alone, and each
+// pause presents it (buffer_view.h).
 #pragma once
 
 #include <cstddef>

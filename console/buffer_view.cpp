@@ -97,16 +97,15 @@ bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
         // The text went out as it came; after a resize, the drawing is
         // painted again where the window rule puts it (the verdict's
         // newline scrolls a buffer of 24 rows), and only where the program
-        // drew.
+        // drew. The cursor goes where it waits.
         if (view.contents_unknown) {
             view.top = window_top(screen, view.rows);
             for (int row = view.top; row <= screen.lowest_drawn_row; ++row) {
                 taken &= write_model_cells(screen, view, row, {0, SCREEN_COLUMNS}, console);
             }
-            taken &= put_cursor_within(screen, view, console);
             view.contents_unknown = false;
         }
-        return taken;
+        return put_cursor_within(screen, view, console) && taken;
     }
     int top = window_top(screen, view.rows);
     if (!view.contents_unknown && top > view.top) {

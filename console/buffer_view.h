@@ -4,8 +4,9 @@
 //
 // A buffer that holds the drawing (HOLDING_COLUMNS by HOLDING_ROWS or more)
 // gets the program's text where the program puts it, as it comes
-// (buffer_back_end.h); a present writes to it only to paint the drawing
-// again when the buffer's size has changed. It is never cleared.
+// (buffer_back_end.h); a present puts the cursor where it waits, and writes
+// to it only to paint the drawing again when the buffer's size has
+// changed. It is never cleared.
 // A smaller one (a Windows Terminal pane, an editor's terminal panel) shows
 // a window onto the model (window.h) as a VT terminal does: the rows from
 // window_top, cut at its right edge, blank outside the model, written only

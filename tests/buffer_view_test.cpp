@@ -50,12 +50,12 @@ std::string name_of(Size size) {
 // each present, a small buffer must show the model's window and nothing
 // else, its history must hold just the rows that left the window, and a
 // buffer that holds the drawing must show the drawing again after a resize.
-int present_calls;  // calls that the presents made, in the whole run
+int present_writes;  // calls that the presents made, but for the cursor, in the whole run
 
 BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     BufferView view = {};
     buffer = buffer_double::Buffer();
-    present_calls = 0;
+    present_writes = 0;
     std::size_t next = 0;
     int pause = 0;
     Rows history;
@@ -75,9 +75,11 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
         int old_top = view.top;
         bool size_known = view.columns == buffer.columns && view.rows == buffer.rows;
         look_at_buffer(view, buffer.columns, buffer.rows);
-        int calls_before = buffer.calls;
+        buffer.log.clear();
         present_buffer(model, view, buffer_double::CONSOLE);
-        present_calls += buffer.calls - calls_before;
+        for (const std::string& call : buffer.log) {
+            present_writes += call.compare(0, 6, "cursor") != 0;
+        }
         std::string when = "pause " + std::to_string(this_pause);
         ASSERT_EQ(buffer.faults, Rows()) << when;
         if (holds_drawing(view)) {
@@ -143,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallBuffer,
                          });
 
 // A buffer that holds the drawing gets the program's text as it comes, and
-// nothing from the view: not a call in the whole run. Its earlier text
-// stays where the program draws nothing.
+// nothing from the view but the cursor where it waits: not a write in the
+// whole run. Its earlier text stays where the program draws nothing.
 TEST(BufferThatHoldsTheDrawing, IsLeftToTheProgramsOwnText) {
     expect_first_walk_in_process();
     BufferView view = run_with_sizes({{0, {100, 24}}});
-    EXPECT_EQ(present_calls, 0);
+    EXPECT_EQ(present_writes, 0);
     EXPECT_TRUE(holds_drawing(view));
     EXPECT_EQ(buffer_double::shown_at(20, SCREEN_COLUMNS, 100), "ld, earlier line 20 ");
     // The verdict's newline has scrolled the buffer; the bottom row is the one under it.

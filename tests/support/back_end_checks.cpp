@@ -69,11 +69,18 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
             return "the buffer does not show the model's window";
         }
     } else {
+        // Earlier text stays where the program wrote nothing, as it does
+        // under any program that writes where it likes.
         for (int row = view.top; row <= model.lowest_drawn_row && row - view.top < view.rows;
              ++row) {
-            std::string line = expected_line(model, view.columns, row);
-            if (shown[row - view.top].compare(0, line.size(), line) != 0) {
-                return "row " + std::to_string(row) + " of the drawing is not the model's";
+            for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+                char32_t cell = model.cells[row][x];
+                char utf8[4];
+                if (cell != BLANK && cell != RIGHT_HALF &&
+                    buffer.cells[row - view.top][x] != std::string(utf8, encode_utf8(cell, utf8))) {
+                    return "the character at (" + std::to_string(x) + ", " + std::to_string(row) +
+                           ") of the drawing is not the model's";
+                }
             }
         }
     }
