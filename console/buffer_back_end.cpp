@@ -81,11 +81,13 @@ void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const
         while (end < length && text[end] != '\n') {
             ++end;
         }
-        Columns line = {x, x + text_width(text + start, end - start)};
+        // Within the row: a cursor off the grid writes nothing there.
+        int first = std::clamp(x, 0, SCREEN_COLUMNS);
+        Columns line = {
+            first, std::clamp(x + text_width(text + start, end - start), first, SCREEN_COLUMNS)};
         int row = first_row + lines;
         if (row >= 0 && row < SCREEN_ROWS) {
-            line = whole_characters(screen.cells[row], {std::max(line.first, 0), line.last},
-                                    SCREEN_COLUMNS);
+            line = whole_characters(screen.cells[row], line, SCREEN_COLUMNS);
         }
         covered[lines] = line;
         x = 0;

@@ -4,8 +4,6 @@
 //   GetStdHandle(STD_OUTPUT_HANDLE)   the output handle, fetched anew on every
 //                                     call and never kept
 //   GetConsoleMode                    once: tells a console from a file or a pipe
-//   GetConsoleOutputCP                once: 949 takes the CP949 bytes unchanged;
-//                                     any other code page gets UTF-16 instead
 //   GetConsoleScreenBufferInfo        at the start, at a pause when the last
 //                                     look is 100 ms old (and so every 100 ms
 //                                     of a long one), and at Ctrl-C: the
@@ -13,8 +11,9 @@
 //   SetConsoleCursorPosition          every cursor move; one that fails tells
 //                                     that the buffer's size has changed
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
-//   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes
-//   WriteConsoleOutputCharacterW / A  the program's text on a console: cells
+//   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes, for a file
+//   WriteConsoleOutputCharacterW      the program's text on a console, in
+//                                     UTF-16 whatever its code page: cells
 //                                     written in place, which neither moves
 //                                     the cursor nor wraps nor scrolls; one
 //                                     that fails tells the same as a move
@@ -63,7 +62,6 @@ constexpr UINT KOREAN_CODE_PAGE = 949;
 struct {
     bool initialised;
     bool is_console;
-    bool takes_korean_bytes;  // a console whose output code page is 949
     BufferBackEnd back_end;
 } console;
 SRWLOCK console_lock = SRWLOCK_INIT;
@@ -129,13 +127,8 @@ bool write_at(int x, int y, const char* text, std::size_t length) {
     Utf16Text utf16;
     int utf16_length = utf16_of(text, static_cast<int>(length), utf16);
     DWORD written = 0;
-    if (console.takes_korean_bytes) {
-        KoreanText korean;
-        int korean_length = korean_bytes_of(utf16, utf16_length, korean);
-        return WriteConsoleOutputCharacterA(GetStdHandle(STD_OUTPUT_HANDLE), korean,
-                                            static_cast<DWORD>(korean_length), coord_of(x, y),
-                                            &written) != 0;
-    }
+    // The A form, with CP949 bytes on a console whose code page is 949,
+    // shows the same and costs Wine about half the program's CPU time.
     return WriteConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), utf16,
                                         static_cast<DWORD>(utf16_length), coord_of(x, y),
                                         &written) != 0;
@@ -229,7 +222,6 @@ void initialise() {
                                           TIMER_ALL_ACCESS);
     DWORD mode;
     console.is_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-    console.takes_korean_bytes = console.is_console && GetConsoleOutputCP() == KOREAN_CODE_PAGE;
     if (console.is_console) {
         start_buffer_back_end(console.back_end, BUFFER_CONSOLE);
         SetConsoleCtrlHandler(on_console_control, TRUE);
