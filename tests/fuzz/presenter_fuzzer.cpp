@@ -424,10 +424,13 @@ using buffer_double::buffer;
 
 struct BufferSession {
     BufferBackEnd back_end;  // large: a screen
-    // The buffer as the last look left it. A console resized and then given
-    // back the size the program last saw keeps what it showed then: the
-    // program cannot tell, and need not.
-    buffer_double::Buffer at_last_look;
+    // The buffer as the program last left it at the size it last saw. A
+    // console resized and then given back that size keeps what it showed
+    // then: the program cannot tell, and need not. Unless the program wrote
+    // while it had the other size: then nobody knows what it shows, and the
+    // fuzzer gives it another size, which a look can tell.
+    buffer_double::Buffer at_size_seen;
+    bool written_unseen = false;
     int refused_before_resize = 0;
 };
 
@@ -443,6 +446,13 @@ void call(BufferSession& session, const char* what, Call action) {
     BeforeCall before = before_call(session.back_end);
     action();
     check_fault(what, call_fault(before, session.back_end));
+    const BufferView& view = session.back_end.view;
+    if (view.columns == buffer.columns && view.rows == buffer.rows) {
+        session.at_size_seen = buffer;
+        session.written_unseen = false;
+    } else {
+        session.written_unseen = true;
+    }
 }
 
 // A pause, as the Windows back end makes one: a present, with a look at the
@@ -450,9 +460,6 @@ void call(BufferSession& session, const char* what, Call action) {
 void pause(BufferSession& session, bool look) {
     BufferBackEnd& back_end = session.back_end;
     call(session, "at a pause", [&] { back_end_present(back_end, buffer_double::CONSOLE, look); });
-    if (back_end.view.columns == buffer.columns && back_end.view.rows == buffer.rows) {
-        session.at_last_look = buffer;
-    }
     check_fault("after a pause", present_fault(back_end, session.refused_before_resize));
     buffer.log.clear();
     back_end_present(back_end, buffer_double::CONSOLE, false);
@@ -465,13 +472,17 @@ void pause(BufferSession& session, bool look) {
 
 void resize(BufferSession& session, int columns, int rows) {
     const BufferView& view = session.back_end.view;
-    if (columns == view.columns && rows == view.rows) {
+    bool size_seen = columns == view.columns && rows == view.rows;
+    if (size_seen && !session.written_unseen) {
         Rows history = buffer.history;
         int refused = buffer.refused;
-        buffer = session.at_last_look;
+        buffer = session.at_size_seen;
         buffer.history = history;
         buffer.refused = refused;
     } else {
+        if (size_seen) {
+            columns = columns < 120 ? columns + 1 : columns - 1;
+        }
         buffer_double::resize_with_junk(columns, rows);
     }
     session.refused_before_resize = buffer.refused;
@@ -497,7 +508,8 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     buffer_double::start_with_earlier_text(columns, rows);
     start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
     back_end_set_cursor(session.back_end, buffer_double::CONSOLE, 0, 0);  // as the program starts
-    session.at_last_look = buffer;
+    session.at_size_seen = buffer;
+    session.written_unseen = false;
     session.refused_before_resize = 0;
     BufferBackEnd& back_end = session.back_end;
     input.byte();  // the earlier lines, which the double holds anyway
