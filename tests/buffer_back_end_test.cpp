@@ -64,15 +64,15 @@ void fail_if(const std::string& fault) {
 
 // Checks each call into the back end (support/back_end_checks.h).
 template <typename Call>
-void checking_history(Call call) {
-    BeforeCall before = before_call(run.back_end);
+void checking_history(Call call, bool present = false) {
+    BeforeCall before = before_call(run.back_end, present);
     call();
     fail_if(call_fault(before, run.back_end));
     buffer.faults.clear();
 }
 
 void present(bool look) {
-    checking_history([&] { back_end_present(run.back_end, buffer_double::CONSOLE, look); });
+    checking_history([&] { back_end_present(run.back_end, buffer_double::CONSOLE, look); }, true);
     fail_if(present_fault(run.back_end, run.refused_before_resize));
 }
 
@@ -175,6 +175,7 @@ const Case CASES[] = {
     {"Ctrl-C right after a growth", 40, 7, {{20010, 120, 40}, {20011, 0, 0}}},
     {"80x30 shrunk to 80x21, where the panel's moves are taken", 80, 30, {{5000, 80, 21}}},
     {"resized twice between two looks", 100, 30, {{9990, 60, 12}, {10010, 100, 30}}},
+    {"80x24 widened as the walk's last pause ends", 80, 24, {{37099, 100, 24}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole, ::testing::ValuesIn(CASES),

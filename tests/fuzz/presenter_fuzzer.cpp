@@ -442,8 +442,8 @@ void check_fault(const char* what, const std::string& fault) {
 
 // A call into the back end, with what must hold after it.
 template <typename Call>
-void call(BufferSession& session, const char* what, Call action) {
-    BeforeCall before = before_call(session.back_end);
+void call(BufferSession& session, const char* what, Call action, bool present = false) {
+    BeforeCall before = before_call(session.back_end, present);
     action();
     check_fault(what, call_fault(before, session.back_end));
     const BufferView& view = session.back_end.view;
@@ -459,7 +459,9 @@ void call(BufferSession& session, const char* what, Call action) {
 // size first if look. The same present again must write nothing.
 void pause(BufferSession& session, bool look) {
     BufferBackEnd& back_end = session.back_end;
-    call(session, "at a pause", [&] { back_end_present(back_end, buffer_double::CONSOLE, look); });
+    call(
+        session, "at a pause", [&] { back_end_present(back_end, buffer_double::CONSOLE, look); },
+        true);
     check_fault("after a pause", present_fault(back_end, session.refused_before_resize));
     buffer.log.clear();
     back_end_present(back_end, buffer_double::CONSOLE, false);

@@ -9,20 +9,35 @@ using buffer_double::buffer;
 
 namespace {
 
+bool refused_since_present = false;  // by a call since the last present
+
 bool size_known(const BufferView& view) {
     return view.columns == buffer.columns && view.rows == buffer.rows;
 }
 
 }  // namespace
 
-BeforeCall before_call(const BufferBackEnd& back_end) {
+BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
     const BufferView& view = back_end.view;
-    return {view.top, size_known(view), size_known(view) && !view.contents_unknown,
-            buffer.history.size()};
+    return {view.top,
+            size_known(view),
+            size_known(view) && !view.contents_unknown,
+            buffer.history.size(),
+            buffer.log.size(),
+            present};
 }
 
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) {
     const BufferView& view = back_end.view;
+    for (std::size_t i = before.calls; i < buffer.log.size() && !before.present; ++i) {
+        if (buffer.log[i].compare(0, 5, "write") == 0 && refused_since_present) {
+            return "a write after the console refused a call, before any present";
+        }
+        refused_since_present |= buffer.log[i].find("(refused)") != std::string::npos;
+    }
+    if (before.present) {
+        refused_since_present = false;
+    }
     if (!before.size_known) {
         buffer.faults.clear();
     }

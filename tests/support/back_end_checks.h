@@ -13,9 +13,11 @@ struct BeforeCall {
     bool size_known;     // the back end knows the buffer's size
     bool picture_known;  // and what it shows
     std::size_t history;
+    std::size_t calls;  // in the double's log
+    bool present;       // the call is a present
 };
 
-BeforeCall before_call(const BufferBackEnd& back_end);
+BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 
 // What is wrong after the call, or "": the buffer's history gains rows only
 // when the window moves down over a picture the back end knows, and then
@@ -23,6 +25,8 @@ BeforeCall before_call(const BufferBackEnd& back_end);
 // as the buffer has, if fewer. No call may write past the buffer's edge
 // that the back end knows; one that it cannot know yet, resized since the
 // last look, leaves what a resize leaves, and the next look paints it.
+// Once the console has refused a call, which tells of a resize, nothing is
+// written but by a present.
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 
 // What is wrong right after a present, or "". A buffer smaller than the

@@ -38,6 +38,7 @@ std::string at(int x, int y) {
 bool write_at(int x, int y, const char* text, std::size_t length) {
     record("write " + std::string(text, length) + " at " + at(x, y));
     if (y < 0 || y >= buffer.rows) {
+        buffer.log.back() += " (refused)";
         ++buffer.refused;
         return false;
     }
@@ -74,6 +75,7 @@ void blank_at(int x, int y, int count) {
 bool put_cursor(int x, int y) {
     record("cursor to " + at(x, y));
     if (x < 0 || x >= buffer.columns || y < 0 || y >= buffer.rows) {
+        buffer.log.back() += " (refused)";
         ++buffer.refused;
         return false;
     }
