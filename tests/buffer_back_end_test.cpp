@@ -152,6 +152,7 @@ class ResizedConsole : public ::testing::TestWithParam<Case> {};
 TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     const Case& c = GetParam();
     buffer_double::start_with_earlier_text(c.columns, c.rows);
+    start_checks();
     run.events = c.events;
     start_buffer_back_end(run.back_end, buffer_double::CONSOLE);
     std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];

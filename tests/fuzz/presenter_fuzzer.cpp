@@ -508,6 +508,7 @@ void interrupt(BufferSession& session) {
 int fuzz_buffer(Input& input, int columns, int rows) {
     static BufferSession session;
     buffer_double::start_with_earlier_text(columns, rows);
+    start_checks();
     start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
     back_end_set_cursor(session.back_end, buffer_double::CONSOLE, 0, 0);  // as the program starts
     session.at_size_seen = buffer;

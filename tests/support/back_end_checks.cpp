@@ -17,6 +17,10 @@ bool size_known(const BufferView& view) {
 
 }  // namespace
 
+void start_checks() {
+    refused_since_present = false;
+}
+
 BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
     const BufferView& view = back_end.view;
     return {view.top,

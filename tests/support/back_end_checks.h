@@ -7,6 +7,9 @@
 
 #include "console/buffer_back_end.h"
 
+// Forgets what the checks saw of an earlier run: before each.
+void start_checks();
+
 // What is known just before a call into the back end.
 struct BeforeCall {
     int top;
