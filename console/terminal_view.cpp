@@ -482,8 +482,11 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
         forget_view(view);
     }
     if (top > view.top) {
-        // First what scrolls away, as the terminal would have shown it.
-        present_window(screen, view, out, 0, view.rows - 1, false);
+        // First what scrolls away, as the terminal would have shown it, and
+        // nothing else: what lies outside the model, if nobody knows it, is
+        // erased before it goes into the scrollback.
+        present_window(screen, view, out, 0, view.rows - 1, true);
+        view.outside_unknown = false;
         scroll_by_line_feeds(view, out, top - view.top);
         view.top = top;
     }
