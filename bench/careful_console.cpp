@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include <cstdarg>
-#include <cstdio>
 
+#include "bench/cp949_text.h"
 #include "console/console.h"
 
 void set_cursor(std::int32_t x, std::int32_t y) {
@@ -16,16 +16,11 @@ void set_cursor(std::int32_t x, std::int32_t y) {
 }
 
 void print_text(const char* format, ...) {
-    char utf8[1024];
+    char korean[2048];
     std::va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(utf8, sizeof utf8, format, arguments);
+    int korean_length = cp949_of(korean, format, arguments);
     va_end(arguments);
-    wchar_t utf16[1024];
-    int utf16_length = MultiByteToWideChar(CP_UTF8, 0, utf8, length, utf16, 1024);
-    char korean[2048];
-    int korean_length = WideCharToMultiByte(949, 0, utf16, utf16_length, korean,
-                                            static_cast<int>(sizeof korean), nullptr, nullptr);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), korean, static_cast<DWORD>(korean_length), &written,
               nullptr);

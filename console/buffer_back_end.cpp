@@ -49,14 +49,10 @@ void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console
     look_at_buffer(back_end.view, columns, rows);
 }
 
-void back_end_set_cursor(BufferBackEnd& back_end, const BufferConsole& console, int x, int y) {
-    if (back_end.interrupted) {
-        return;
+void back_end_set_cursor(BufferBackEnd& back_end, int x, int y) {
+    if (!back_end.interrupted) {
+        move_cursor(back_end.screen, x, y);
     }
-    // The console's cursor matters only where it waits, at a pause: the
-    // text goes out at the model's positions.
-    (void)console;
-    move_cursor(back_end.screen, x, y);
 }
 
 void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,

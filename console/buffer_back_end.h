@@ -34,7 +34,9 @@ struct BufferBackEnd {
 // Starts the model anew, and looks at the buffer as the program finds it.
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console);
 
-void back_end_set_cursor(BufferBackEnd& back_end, const BufferConsole& console, int x, int y);
+// Only the model's cursor moves: the console's goes where it waits, at a
+// pause, and the text goes out at the model's positions.
+void back_end_set_cursor(BufferBackEnd& back_end, int x, int y);
 
 // The program's text, UTF-8.
 void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,

@@ -246,7 +246,7 @@ void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
     if (console.is_console) {
         AcquireSRWLockExclusive(&console_lock);
-        back_end_set_cursor(console.back_end, BUFFER_CONSOLE, x, y);
+        back_end_set_cursor(console.back_end, x, y);
         ReleaseSRWLockExclusive(&console_lock);
     }
 }

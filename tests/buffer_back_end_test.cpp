@@ -109,7 +109,7 @@ struct TestClock {
 }  // namespace
 
 void set_cursor(std::int32_t x, std::int32_t y) {
-    checking_history([&] { back_end_set_cursor(run.back_end, buffer_double::CONSOLE, x, y); });
+    checking_history([&] { back_end_set_cursor(run.back_end, x, y); });
 }
 
 void print_text(const char* format, ...) {

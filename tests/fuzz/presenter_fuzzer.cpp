@@ -510,7 +510,7 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     buffer_double::start_with_earlier_text(columns, rows);
     start_checks();
     start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
-    back_end_set_cursor(session.back_end, buffer_double::CONSOLE, 0, 0);  // as the program starts
+    back_end_set_cursor(session.back_end, 0, 0);  // as the program starts
     session.at_size_seen = buffer;
     session.written_unseen = false;
     session.refused_before_resize = 0;
@@ -536,8 +536,7 @@ int fuzz_buffer(Input& input, int columns, int rows) {
             case 4: {
                 int x = input.number(-3, 90);
                 int y = input.number(-3, 34);
-                call(session, "after a move",
-                     [&] { back_end_set_cursor(back_end, buffer_double::CONSOLE, x, y); });
+                call(session, "after a move", [&] { back_end_set_cursor(back_end, x, y); });
                 break;
             }
             case 6:
