@@ -17,16 +17,18 @@
 // pause presents it (buffer_view.h).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "console/buffer_view.h"
+#include "console/pause_schedule.h"
 #include "console/screen.h"
 
 struct BufferBackEnd {
     Screen screen;
     BufferView view;
-    // A move was refused since the last present: the text goes into the
-    // model alone until then.
+    // A call was refused, or a look found a new size, since the last
+    // present: the text goes into the model alone until then.
     bool size_changed;
     bool interrupted;  // by Ctrl-C: nothing more is drawn
 };
@@ -42,9 +44,42 @@ void back_end_set_cursor(BufferBackEnd& back_end, int x, int y);
 void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
                     std::size_t length);
 
-// At a pause: brings the buffer up to date with the model, looking at its
-// size first with look.
-void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, bool look);
+// Brings the buffer up to date with the model, looking at its size first
+// with look_first.
+void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first);
+
+// How often a pause looks at the buffer's size.
+constexpr std::chrono::milliseconds SIZE_LOOK_INTERVAL(100);
+
+// The pauses' schedule, and when the size was last looked at, on the clock
+// the pauses keep to.
+template <typename TimePoint>
+struct PauseTiming {
+    PauseSchedule<TimePoint> schedule;
+    TimePoint last_look;
+};
+
+// Starts the timing of a run's pauses: the first pause looks at once.
+template <typename TimePoint>
+void start_pause_timing(PauseTiming<TimePoint>& timing, TimePoint now) {
+    timing.schedule = {};
+    timing.last_look = now - SIZE_LOOK_INTERVAL;
+}
+
+// A pause: the model's changes go out at once, and until the pause's end on
+// its schedule the buffer's size is looked at whenever the last look is
+// SIZE_LOOK_INTERVAL old, with a present after each look, so that a
+// resized buffer is painted again within that time. `clock` gives now() and
+// wait_until(time point), the platform's or a test's. locked(call) makes a
+// call where Ctrl-C's handler cannot come between.
+template <typename Clock, typename Locked>
+void back_end_pause(BufferBackEnd& back_end, const BufferConsole& console, Clock& clock,
+                    PauseTiming<typename Clock::time_point>& timing,
+                    std::chrono::milliseconds length, Locked locked) {
+    locked([&] { back_end_present(back_end, console, false); });
+    pause_with_looks(timing.schedule, clock, length, SIZE_LOOK_INTERVAL, timing.last_look,
+                     [&] { locked([&] { back_end_present(back_end, console, true); }); });
+}
 
 // Ctrl-C: nothing more is drawn, and the cursor goes to column 0 of the row
 // under the drawing, within the buffer as it is now.

@@ -8,34 +8,49 @@ namespace {
 
 // Writes the given cells of a model row at buffer row y, widened to whole
 // characters, as a buffer that wide shows them.
-bool write_cells(const Screen& screen, int model_row, Columns range, int y, int columns,
+bool write_cells(const Screen& screen, int model_row, Columns range, int y, BufferView& view,
                  const BufferConsole& console) {
     const ScreenRow& cells = screen.cells[model_row];
-    Columns whole = whole_characters(cells, range, shown_columns(columns));
+    Columns whole = whole_characters(cells, range, shown_columns(view.columns));
     if (whole.first >= whole.last) {
         return true;
     }
     char text[SCREEN_COLUMNS * 4];
     std::size_t length = 0;
     for (int x = whole.first; x < whole.last; ++x) {
-        char32_t cell = shown_cell(cells, x, columns);
+        char32_t cell = shown_cell(cells, x, view.columns);
         if (cell != RIGHT_HALF) {
             length += encode_utf8(cell, text + length);
         }
     }
-    return console.write_at(whole.first, y, text, length);
+    if (!console.write_at(whole.first, y, text, length)) {
+        return false;
+    }
+    view.text_rows = std::max(view.text_rows, y + 1);
+    return true;
+}
+
+// Writes every cell of window row y, blanks where it shows no model row.
+bool write_whole_row(const Screen& screen, BufferView& view, int y, const BufferConsole& console) {
+    int row = view.top + y;
+    if (row < SCREEN_ROWS) {
+        return write_cells(screen, row, {0, shown_columns(view.columns)}, y, view, console);
+    }
+    return console.blank_at(0, y, shown_columns(view.columns));
 }
 
 // Blanks what the buffer shows outside the model: right of its columns, and
 // under its rows.
-void blank_outside(const BufferView& view, const BufferConsole& console) {
+bool blank_outside(const BufferView& view, const BufferConsole& console) {
+    bool taken = true;
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < view.rows; ++y) {
         int x = y < rows ? SCREEN_COLUMNS : 0;
         if (x < view.columns) {
-            console.blank_at(x, y, view.columns - x);
+            taken &= console.blank_at(x, y, view.columns - x);
         }
     }
+    return taken;
 }
 
 // Writes the model's window from view.top: what changed since the version
@@ -48,28 +63,71 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
         int row = view.top + y;
         std::uint32_t shown = view.contents_unknown ? 0 : view.shown_versions[y];
         taken &= write_cells(screen, row, changed_columns(screen, row, shown, view.columns), y,
-                             view.columns, console);
+                             view, console);
         view.shown_versions[y] = screen.row_versions[row];
     }
     if (view.contents_unknown) {
-        blank_outside(view, console);
+        taken &= blank_outside(view, console);
+        view.text_rows = view.rows;
         view.contents_unknown = false;
     }
     return taken;
 }
 
+// Paints a buffer that holds the drawing again after a change of size, at
+// the top the window rule gives it: its rows down to the lowest row drawn,
+// and every row that may still hold the program's earlier text, which the
+// console may have moved anywhere among them. Below those, whatever the
+// buffer holds is somebody else's.
+bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole& console) {
+    view.top = window_top(screen, view.rows);
+    int rows = std::min(std::max(view.text_rows, row_under_drawing(screen, view.top)), view.rows);
+    for (int y = 0; y < rows; ++y) {
+        if (!write_whole_row(screen, view, y, console)) {
+            return false;
+        }
+    }
+    view.contents_unknown = false;
+    return true;
+}
+
 }  // namespace
 
-bool write_model_cells(const Screen& screen, const BufferView& view, int model_row, Columns range,
+bool write_model_cells(const Screen& screen, BufferView& view, int model_row, Columns range,
                        const BufferConsole& console) {
-    int y = model_row - view.top;
-    if (model_row < 0 || model_row >= SCREEN_ROWS || y < 0 || y >= view.rows) {
+    if (model_row < view.top || model_row - view.top >= view.rows || model_row >= SCREEN_ROWS) {
         return true;
     }
     range.first = std::max(range.first, 0);
     range.last = std::min(range.last, shown_columns(view.columns));
     return range.first >= range.last ||
-           write_cells(screen, model_row, range, y, view.columns, console);
+           write_cells(screen, model_row, range, model_row - view.top, view, console);
+}
+
+bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
+    int top = window_top(screen, view.rows);
+    int lines = std::min(top - view.top, view.rows);
+    if (lines <= 0) {
+        return true;
+    }
+    if (!console.scroll_into_history(view.rows - 1, lines)) {
+        return false;
+    }
+    view.top = top;
+    // The rows that stayed show what they showed, a row higher.
+    for (int y = 0; y + lines < view.rows; ++y) {
+        view.shown_versions[y] = view.shown_versions[y + lines];
+    }
+    for (int y = view.rows - lines; y < view.rows; ++y) {
+        int row = top + y;
+        if (row < SCREEN_ROWS) {
+            if (!write_cells(screen, row, {0, shown_columns(view.columns)}, y, view, console)) {
+                return false;
+            }
+            view.shown_versions[y] = screen.row_versions[row];
+        }
+    }
+    return true;
 }
 
 bool put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console) {
@@ -86,40 +144,37 @@ void look_at_buffer(BufferView& view, int columns, int rows) {
     if (!first_look && columns == view.columns && rows == view.rows) {
         return;
     }
+    view.text_rows =
+        first_look ? 0 : std::min(view.text_rows + std::max(rows - view.rows, 0), rows);
     view.columns = columns;
     view.rows = rows;
     view.contents_unknown = !first_look || !holds_drawing(view);
 }
 
 bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
-    bool taken = true;
     if (holds_drawing(view)) {
-        // The text went out as it came; after a resize, the drawing is
-        // painted again where the window rule puts it (the verdict's
-        // newline scrolls a buffer of 24 rows), and only where the program
-        // drew. The cursor goes where it waits.
-        if (view.contents_unknown) {
-            view.top = window_top(screen, view.rows);
-            for (int row = view.top; row <= screen.lowest_drawn_row; ++row) {
-                taken &= write_model_cells(screen, view, row, {0, SCREEN_COLUMNS}, console);
-            }
-            view.contents_unknown = false;
-        }
-        return put_cursor_within(screen, view, console) && taken;
+        // The text went out as it came; the cursor goes where it waits.
+        bool painted = !view.contents_unknown || repaint_drawing(screen, view, console);
+        return painted && put_cursor_within(screen, view, console);
     }
-    int top = window_top(screen, view.rows);
-    if (!view.contents_unknown && top > view.top) {
-        // First what scrolls away, as the buffer would have shown it; then
-        // newlines at the bottom row, as the program's own newline would
-        // have done there.
+    bool taken = true;
+    if (view.contents_unknown) {
+        view.top = window_top(screen, view.rows);
+    } else if (present_scrolls(screen, view)) {
+        // First what scrolls away, as the buffer would have shown it.
         taken &= write_window(screen, view, console);
-        console.scroll_into_history(std::min(top - view.top, view.rows));
-        view.contents_unknown = true;
+        if (!scroll_window(screen, view, console)) {
+            return false;
+        }
     }
-    view.top = top;
     taken &= write_window(screen, view, console);
     taken &= put_cursor_within(screen, view, console);
     return taken;
+}
+
+bool present_scrolls(const Screen& screen, const BufferView& view) {
+    return !holds_drawing(view) && !view.contents_unknown &&
+           window_top(screen, view.rows) > view.top;
 }
 
 int buffer_row_under_drawing(const Screen& screen, const BufferView& view) {

@@ -31,6 +31,11 @@ inline bool is_in(CodePointRange range, char32_t code_point) {
     return code_point >= range.first && code_point <= range.last;
 }
 
+// C0 and C1 controls, and DEL: a text does not draw them.
+inline bool is_control(char32_t code_point) {
+    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
 // Display columns of a character: 2 for East Asian wide characters (Hangul
 // among them), 1 for every other.
 inline int display_width(char32_t code_point) {

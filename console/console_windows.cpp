@@ -4,12 +4,15 @@
 //   GetStdHandle(STD_OUTPUT_HANDLE)   the output handle, fetched anew on every
 //                                     call and never kept
 //   GetConsoleMode                    once: tells a console from a file or a pipe
-//   GetConsoleScreenBufferInfo        at the start, at a pause when the last
-//                                     look is 100 ms old (and so every 100 ms
-//                                     of a long one), and at Ctrl-C: the
-//                                     buffer's size
-//   SetConsoleCursorPosition          every cursor move; one that fails tells
-//                                     that the buffer's size has changed
+//   GetConsoleScreenBufferInfo        the buffer's size: at the start, at a
+//                                     pause when the last look is 100 ms old
+//                                     (and so every 100 ms of a long one),
+//                                     after a refused call, before the
+//                                     verdict's newline scrolls, and at Ctrl-C
+//   SetConsoleCursorPosition          once a pause, where the cursor waits,
+//                                     before newlines that scroll, and at
+//                                     Ctrl-C; one that fails tells that the
+//                                     buffer's size has changed
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
 //   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes, for a file
 //   WriteConsoleOutputCharacterW      the program's text on a console, in
@@ -69,9 +72,6 @@ SRWLOCK console_lock = SRWLOCK_INIT;
 long long performance_counter_nanoseconds();
 using Clock = NanosecondClock<performance_counter_nanoseconds>;
 
-// How often a long pause looks at the buffer's size.
-constexpr std::chrono::milliseconds SIZE_LOOK_INTERVAL(100);
-
 // The pauses' clock and timer, and the schedule they keep to: the clock
 // that pause_with_looks runs on.
 struct Timing {
@@ -79,12 +79,11 @@ struct Timing {
     using duration = Clock::duration;
     LARGE_INTEGER counter_frequency;
     HANDLE timer;  // null: no high-resolution timer, use Sleep
-    time_point last_look;
 
     time_point now() const { return Clock::now(); }
     void wait_until(time_point end);
 } timing;
-PauseSchedule<Clock::time_point> schedule;
+PauseTiming<Clock::time_point> pause_timing;
 
 long long performance_counter_nanoseconds() {
     LARGE_INTEGER counter;
@@ -134,19 +133,24 @@ bool write_at(int x, int y, const char* text, std::size_t length) {
                                         &written) != 0;
 }
 
-void blank_at(int x, int y, int count) {
+bool blank_at(int x, int y, int count) {
     COORD position = coord_of(x, y);
     DWORD written = 0;
-    FillConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), L' ', static_cast<DWORD>(count),
-                                position, &written);
+    return FillConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), L' ',
+                                       static_cast<DWORD>(count), position, &written) != 0;
 }
 
-void scroll_into_history(int lines) {
-    put_cursor(0, console.back_end.view.rows - 1);
+bool scroll_into_history(int bottom_row, int lines) {
+    if (!put_cursor(0, bottom_row)) {
+        return false;
+    }
     for (int i = 0; i < lines; ++i) {
         DWORD written = 0;
-        WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &written, nullptr);
+        if (!WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &written, nullptr)) {
+            return false;
+        }
     }
+    return true;
 }
 
 bool read_size(int* columns, int* rows) {
@@ -162,23 +166,13 @@ bool read_size(int* columns, int* rows) {
 constexpr BufferConsole BUFFER_CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history,
                                           read_size};
 
-// Brings the buffer up to date with the model, at the size it had at the
-// last look; with look, looks at its size first.
-void present_buffer_now(bool look) {
-    if (!console.is_console) {
-        return;
-    }
+// Makes a call into the back end where the Ctrl-C handler's thread cannot
+// come between.
+template <typename Call>
+void locked(Call call) {
     AcquireSRWLockExclusive(&console_lock);
-    back_end_present(console.back_end, BUFFER_CONSOLE, look);
+    call();
     ReleaseSRWLockExclusive(&console_lock);
-}
-
-void present_frame() {
-    present_buffer_now(false);
-}
-
-void look_and_present() {
-    present_buffer_now(true);
 }
 
 void Timing::wait_until(time_point end) {
@@ -204,9 +198,7 @@ void Timing::wait_until(time_point end) {
 // nothing more.
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        AcquireSRWLockExclusive(&console_lock);
-        back_end_interrupt(console.back_end, BUFFER_CONSOLE);
-        ReleaseSRWLockExclusive(&console_lock);
+        locked([] { back_end_interrupt(console.back_end, BUFFER_CONSOLE); });
     }
     return FALSE;  // let the default handler end the process
 }
@@ -217,7 +209,7 @@ void initialise() {
     }
     console.initialised = true;
     QueryPerformanceFrequency(&timing.counter_frequency);
-    timing.last_look = Clock::now() - SIZE_LOOK_INTERVAL;  // the first pause looks
+    start_pause_timing(pause_timing, Clock::now());
     timing.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                           TIMER_ALL_ACCESS);
     DWORD mode;
@@ -245,9 +237,7 @@ void write_bytes(HANDLE output, const char* bytes, int length) {
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
     if (console.is_console) {
-        AcquireSRWLockExclusive(&console_lock);
-        back_end_set_cursor(console.back_end, x, y);
-        ReleaseSRWLockExclusive(&console_lock);
+        locked([&] { back_end_set_cursor(console.back_end, x, y); });
     }
 }
 
@@ -262,10 +252,10 @@ void print_text(const char* format, ...) {
         return;
     }
     if (console.is_console) {
-        AcquireSRWLockExclusive(&console_lock);
-        back_end_print(console.back_end, BUFFER_CONSOLE, utf8,
-                       static_cast<std::size_t>(utf8_length));
-        ReleaseSRWLockExclusive(&console_lock);
+        locked([&] {
+            back_end_print(console.back_end, BUFFER_CONSOLE, utf8,
+                           static_cast<std::size_t>(utf8_length));
+        });
         return;
     }
     Utf16Text utf16;
@@ -276,12 +266,15 @@ void print_text(const char* format, ...) {
 }
 
 // Sleep alone would wait whole timer ticks (15.6 ms by default) and drift.
-// A pause shows the model's changes at once, and looks at the buffer's
-// size no more often than every SIZE_LOOK_INTERVAL, waking for it in a long
-// pause (pause_with_looks).
+// On a console, a pause shows the model's changes at once, and looks at the
+// buffer's size on the way (back_end_pause).
 void pause_ms(std::int32_t milliseconds) {
     initialise();
-    present_frame();
-    pause_with_looks(schedule, timing, std::chrono::milliseconds(milliseconds), SIZE_LOOK_INTERVAL,
-                     timing.last_look, look_and_present);
+    std::chrono::milliseconds length(milliseconds);
+    if (console.is_console) {
+        back_end_pause(console.back_end, BUFFER_CONSOLE, timing, pause_timing, length,
+                       [](auto call) { locked(call); });
+    } else {
+        timing.wait_until(next_pause_end(pause_timing.schedule, timing.now(), length));
+    }
 }

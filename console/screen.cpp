@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -18,7 +19,8 @@ void erase_cell(Screen& screen, int x, int y) {
 // Puts a character of that width at (x, y), on the grid, where another one
 // stands. The same character again would change nothing: a wide one is
 // always followed by its right half, and a narrow one never is.
-void put_character(Screen& screen, int x, int y, char32_t code_point, int width) {
+void put_character(Screen& screen, int x, int y, char32_t code_point, int width,
+                   TextChanges* changes) {
     for (int i = 0; i < width; ++i) {
         erase_cell(screen, x + i, y);
     }
@@ -33,6 +35,23 @@ void put_character(Screen& screen, int x, int y, char32_t code_point, int width)
     Screen::ChangeSpan& span = screen.change_spans[y];
     span.first = first < span.first ? first : span.first;
     span.last = last > span.last ? last : span.last;
+    if (changes != nullptr) {
+        // A text goes down the rows, never up.
+        for (; changes->last_row < y; ++changes->last_row) {
+            changes->columns[changes->last_row + 1] = {SCREEN_COLUMNS, 0};
+        }
+        if (changes->first_row > y) {
+            changes->first_row = y;
+        }
+        Columns& columns = changes->columns[y];
+        columns.first = first < columns.first ? first : columns.first;
+        columns.last = last > columns.last ? last : columns.last;
+    }
+}
+
+// A step of the cursor, which stops at the largest int rather than overflow.
+int advanced(int position, int step) {
+    return position > INT_MAX - step ? INT_MAX : position + step;
 }
 
 bool is_printable_ascii(unsigned char byte) {
@@ -110,7 +129,11 @@ void move_cursor(Screen& screen, int x, int y) {
 // The program writes thousands of short texts, most of them printable ASCII,
 // and most of them again and again over what the grid already holds: each
 // of those has a short way of its own.
-void write_text(Screen& screen, const char* text, std::size_t length) {
+void write_text(Screen& screen, const char* text, std::size_t length, TextChanges* changes) {
+    if (changes != nullptr) {
+        changes->first_row = SCREEN_ROWS;
+        changes->last_row = -1;
+    }
     if (repeats_row_text(screen, text, length)) {
         finish_text(screen, screen.row_texts[screen.cursor_y].effects);
         return;
@@ -129,7 +152,7 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
             drawn_row = y;
             do {
                 if ((*row)[x] != bytes[i]) {
-                    put_character(screen, x, y, bytes[i], 1);
+                    put_character(screen, x, y, bytes[i], 1, changes);
                 }
                 ++x;
                 ++i;
@@ -140,24 +163,24 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
         i += decode_utf8(text + i, length - i, &code_point);
         if (code_point == U'\n') {
             x = 0;
-            y += 1;
+            y = advanced(y, 1);
             row = y >= 0 && y < SCREEN_ROWS ? &screen.cells[y] : nullptr;
             newline_row = y;
             continue;
         }
-        if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
-            continue;  // a control character
+        if (is_control(code_point)) {
+            continue;
         }
         int width = display_width(code_point);
         if (row != nullptr && x >= 0 && x + width <= SCREEN_COLUMNS) {
             if ((*row)[x] != code_point) {
-                put_character(screen, x, y, code_point, width);
+                put_character(screen, x, y, code_point, width, changes);
             }
             drawn_row = y;
         } else {
             ++screen.characters_off_screen;
         }
-        x += width;
+        x = advanced(x, width);
     }
     TextEffects effects = {x, y, newline_row, drawn_row};
     finish_text(screen, effects);

@@ -21,6 +21,12 @@ constexpr int SCREEN_ROWS = 30;
 // any index past a row.
 using ScreenRow = std::array<char32_t, SCREEN_COLUMNS>;
 
+// Cells [first, last) of a row.
+struct Columns {
+    int first;
+    int last;
+};
+
 // Bytes of the longest text that a row remembers (see Screen::row_texts).
 constexpr std::size_t REMEMBERED_TEXT_BYTES = 128;
 
@@ -85,7 +91,20 @@ void move_cursor(Screen& screen, int x, int y);
 // once a terminal shows them all, so that the next frame looks at little.
 void restart_change_spans(Screen& screen);
 
+// The cells of each row that one text changed, with the other halves of the
+// wide characters it blanked: rows first_row to last_row (none when
+// first_row > last_row); first == last on a row among them that it left as
+// it was.
+struct TextChanges {
+    int first_row;
+    int last_row;
+    Columns columns[SCREEN_ROWS];
+};
+
 // Writes text from the cursor onward, as a terminal does: "\n" takes the
 // cursor to column 0 of the next row, other control characters are dropped,
 // and writing over either half of a wide character blanks the other half.
-void write_text(Screen& screen, const char* text, std::size_t length);
+// The cursor may stand anywhere, off the grid too; past the largest int it
+// stays there. With changes, tells which cells the text changed.
+void write_text(Screen& screen, const char* text, std::size_t length,
+                TextChanges* changes = nullptr);

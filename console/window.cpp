@@ -31,8 +31,9 @@ Columns changed_columns(const Screen& screen, int model_row, std::uint32_t shown
 Position resting_cursor(const Screen& screen, int top, int columns, int rows) {
     int last_column = std::max(columns - 2, 0);
     int last_row = columns == 1 ? std::max(rows - 2, 0) : rows - 1;
-    return {std::clamp(screen.cursor_x, 0, last_column),
-            std::clamp(screen.cursor_y - top, 0, last_row)};
+    // The cursor may stand anywhere: compared with top first, not taken from it.
+    int y = screen.cursor_y < top ? 0 : std::min(screen.cursor_y - top, last_row);
+    return {std::clamp(screen.cursor_x, 0, last_column), y};
 }
 
 int row_under_drawing(const Screen& screen, int top) {

@@ -24,12 +24,6 @@ inline bool operator==(Position a, Position b) {
     return a.x == b.x && a.y == b.y;
 }
 
-// Cells [first, last) of a row.
-struct Columns {
-    int first;
-    int last;
-};
-
 // The model row on the top row of a window that has that many rows: the
 // window moves down only when a "\n" takes the cursor below its bottom row,
 // as a terminal scrolls for a newline at its bottom row.

@@ -15,6 +15,28 @@ bool size_known(const BufferView& view) {
     return view.columns == buffer.columns && view.rows == buffer.rows;
 }
 
+// The window's rows, a string a cell: a character fills as many cells as
+// it is wide, its first with its text and the rest with "".
+std::vector<std::vector<std::string>> window_cells(const BufferBackEnd& back_end) {
+    std::vector<std::vector<std::string>> window;
+    const BufferView& view = back_end.view;
+    for (const std::string& line :
+         expected_rows(back_end.screen, view.top, view.columns, view.rows)) {
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < line.size();) {
+            char32_t code_point;
+            std::size_t length = decode_utf8(line.data() + i, line.size() - i, &code_point);
+            cells.push_back(line.substr(i, length));
+            if (display_width(code_point) == 2) {
+                cells.push_back("");
+            }
+            i += length;
+        }
+        window.push_back(cells);
+    }
+    return window;
+}
+
 }  // namespace
 
 void start_checks() {
@@ -101,6 +123,12 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
                            ") of the drawing is not the model's";
                 }
             }
+        }
+        buffer_double::Rows misplaced =
+            buffer_double::misplaced_program_text(window_cells(back_end));
+        if (!misplaced.empty()) {
+            return "the program's earlier text stays where the window shows otherwise: " +
+                   misplaced.front();
         }
     }
     return cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor);

@@ -34,7 +34,8 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 
 // What is wrong right after a present, or "". A buffer smaller than the
 // drawing shows the model's window and nothing else; on one that holds it,
-// each character the program drew shows where the model has it. The
+// each character the program drew shows where the model has it, and no
+// text the program wrote stays where the window shows something else. The
 // window's top row shows the model row under those that the lowest newline
 // took below the buffer's bottom row, and the cursor waits where it may. A
 // buffer resized since the last look is not known yet, unless the console

@@ -1,16 +1,23 @@
 #include "support/buffer_double.h"
 
+#include <algorithm>
+
 namespace buffer_double {
 
 Buffer buffer;
 
 namespace {
 
+std::string junk(int x, int y) {
+    return std::string(1, "?%&@"[(x + y) % 4]);
+}
+
 void fill(int columns, int rows, std::string (*cell)(int x, int y)) {
     buffer = Buffer();
     buffer.columns = columns;
     buffer.rows = rows;
     buffer.cells.assign(static_cast<std::size_t>(rows), std::vector<std::string>(columns));
+    buffer.programs.assign(static_cast<std::size_t>(rows), std::vector<bool>(columns, false));
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             buffer.cells[y][x] = cell(x, y);
@@ -53,23 +60,32 @@ bool write_at(int x, int y, const char* text, std::size_t length) {
         }
         char utf8[4];
         buffer.cells[y][x] = std::string(utf8, encode_utf8(code_point, utf8));
+        buffer.programs[y][x] = true;
         if (width == 2) {
             buffer.cells[y][x + 1] = "";
+            buffer.programs[y][x + 1] = true;
         }
         x += width;
     }
     return true;
 }
 
-void blank_at(int x, int y, int count) {
+bool blank_at(int x, int y, int count) {
     record("blank " + std::to_string(count) + " at " + at(x, y));
-    if (y < 0 || y >= buffer.rows || x < 0 || count < 0 || x + count > buffer.columns) {
+    if (y < 0 || y >= buffer.rows) {
+        buffer.log.back() += " (refused)";
+        ++buffer.refused;
+        return false;
+    }
+    if (x < 0 || count < 0 || x + count > buffer.columns) {
         buffer.faults.push_back("a blank outside row " + std::to_string(y));
-        return;
+        return true;
     }
     for (int i = 0; i < count; ++i) {
         buffer.cells[y][x + i] = " ";
+        buffer.programs[y][x + i] = false;
     }
+    return true;
 }
 
 bool put_cursor(int x, int y) {
@@ -83,19 +99,36 @@ bool put_cursor(int x, int y) {
     return true;
 }
 
-void scroll_into_history(int lines) {
-    record("scroll " + std::to_string(lines));
-    for (int i = 0; i < lines; ++i) {
-        std::string top = line_of(buffer.cells.front());
-        top.erase(top.find_last_not_of(' ') + 1);
-        buffer.history.push_back(top);
-        buffer.cells.erase(buffer.cells.begin());
-        buffer.cells.push_back(std::vector<std::string>(buffer.columns, " "));
+// The top row into the history, and a blank one under the rest.
+void push_top_row() {
+    std::string top = line_of(buffer.cells.front());
+    top.erase(top.find_last_not_of(' ') + 1);
+    buffer.history.push_back(top);
+    buffer.history_programs.push_back(buffer.programs.front());
+    buffer.cells.erase(buffer.cells.begin());
+    buffer.programs.erase(buffer.programs.begin());
+    buffer.cells.push_back(std::vector<std::string>(buffer.columns, " "));
+    buffer.programs.push_back(std::vector<bool>(buffer.columns, false));
+}
+
+// A newline at the bottom row scrolls; anywhere else it only moves down.
+bool scroll_into_history(int bottom_row, int lines) {
+    record("scroll " + std::to_string(lines) + " from row " + std::to_string(bottom_row));
+    if (!put_cursor(0, bottom_row)) {
+        return false;
     }
+    for (int i = 0; i < lines; ++i) {
+        if (buffer.cursor.y == buffer.rows - 1) {
+            push_top_row();
+        } else {
+            ++buffer.cursor.y;
+        }
+    }
+    return true;
 }
 
 bool read_size(int* columns, int* rows) {
-    ++buffer.calls;
+    record("look");
     ++buffer.looks;
     *columns = buffer.columns;
     *rows = buffer.rows;
@@ -115,13 +148,107 @@ void start_with_earlier_text(int columns, int rows) {
 }
 
 void resize_with_junk(int columns, int rows) {
-    Rows history = buffer.history;
-    int refused = buffer.refused;
-    int looks = buffer.looks;
-    fill(columns, rows, [](int x, int y) { return std::string(1, "?%&@"[(x + y) % 4]); });
-    buffer.history = history;
-    buffer.refused = refused;
-    buffer.looks = looks;
+    resize(columns, rows, Resize::junk);
+}
+
+const char* name_of(Resize kind) {
+    switch (kind) {
+        case Resize::junk:
+            return "junk";
+        case Resize::keeps_top:
+            return "keeps_top";
+        case Resize::pushes_top:
+            return "pushes_top";
+        case Resize::pulls_back:
+            return "pulls_back";
+    }
+    return "";
+}
+
+void resize(int columns, int rows, Resize kind) {
+    Buffer old = buffer;
+    std::vector<std::vector<std::string>> cells = old.cells;
+    std::vector<std::vector<bool>> programs = old.programs;
+    Position cursor = old.cursor;
+    if (kind != Resize::junk && (kind == Resize::pushes_top || kind == Resize::pulls_back)) {
+        // Shrinking: as many top rows into the history as keep the cursor's row.
+        for (int push = std::min(cursor.y + 1 - rows, static_cast<int>(cells.size())); push > 0;
+             --push) {
+            std::string top = line_of(cells.front());
+            top.erase(top.find_last_not_of(' ') + 1);
+            old.history.push_back(top);
+            old.history_programs.push_back(programs.front());
+            cells.erase(cells.begin());
+            programs.erase(programs.begin());
+            --cursor.y;
+        }
+    }
+    if (kind == Resize::pulls_back) {
+        for (int pull = std::min(rows - static_cast<int>(cells.size()),
+                                 static_cast<int>(old.history.size()));
+             pull > 0; --pull) {
+            // A history line holds one cell a character, as it was pushed.
+            std::vector<std::string> row;
+            const std::string& line = old.history.back();
+            for (std::size_t i = 0; i < line.size();) {
+                char32_t code_point;
+                std::size_t length = decode_utf8(line.data() + i, line.size() - i, &code_point);
+                row.push_back(line.substr(i, length));
+                if (display_width(code_point) == 2) {
+                    row.push_back("");
+                }
+                i += length;
+            }
+            std::vector<bool> tags = old.history_programs.back();
+            tags.resize(row.size(), false);
+            cells.insert(cells.begin(), row);
+            programs.insert(programs.begin(), tags);
+            old.history.pop_back();
+            old.history_programs.pop_back();
+            ++cursor.y;
+        }
+    }
+    fill(columns, rows, junk);
+    buffer.history = old.history;
+    buffer.history_programs = old.history_programs;
+    buffer.refused = old.refused;
+    buffer.looks = old.looks;
+    buffer.calls = old.calls;
+    buffer.log = old.log;
+    if (kind == Resize::junk) {
+        return;
+    }
+    for (int y = 0; y < rows && y < static_cast<int>(cells.size()); ++y) {
+        int kept = std::min(columns, static_cast<int>(cells[y].size()));
+        // A wide character cut in half by the new edge goes with it.
+        if (kept > 0 && kept < static_cast<int>(cells[y].size()) && cells[y][kept] == "") {
+            --kept;
+        }
+        for (int x = 0; x < kept; ++x) {
+            buffer.cells[y][x] = cells[y][x];
+            buffer.programs[y][x] = programs[y][x];
+        }
+    }
+    buffer.cursor = {std::clamp(cursor.x, 0, columns - 1), std::clamp(cursor.y, 0, rows - 1)};
+}
+
+Rows misplaced_program_text(const std::vector<std::vector<std::string>>& window) {
+    Rows misplaced;
+    for (int y = 0; y < buffer.rows; ++y) {
+        for (int x = 0; x < buffer.columns; ++x) {
+            const std::string& cell = buffer.cells[y][x];
+            if (!buffer.programs[y][x] || cell == " " || cell == "") {
+                continue;
+            }
+            bool shown = y < static_cast<int>(window.size()) &&
+                         x < static_cast<int>(window[y].size()) && window[y][x] == cell;
+            if (!shown) {
+                misplaced.push_back("\"" + cell + "\" at (" + std::to_string(x) + ", " +
+                                    std::to_string(y) + ")");
+            }
+        }
+    }
+    return misplaced;
 }
 
 std::string shown_at(int y, int first, int last) {

@@ -5,7 +5,15 @@
 // program starts, and junk after a resize. It records every call that would
 // go wrong on a real console: a write or a blank past the edge, where it
 // would wrap. A write on a row it does not have, and a cursor put where it
-// cannot go, it refuses, as a real one does.
+// cannot go, it refuses, as a real one does. It tells which cells hold text
+// the program wrote, wherever a scroll or a resize has taken them.
+//
+// A resize leaves it as one of the kinds of console leaves its buffer:
+// holding nothing but junk; or keeping its rows at the top, cut at the
+// bottom when it shrinks and with junk rows under them when it grows; or
+// pushing its top rows into the history when it shrinks, as far as keeps
+// the cursor's row in view; or that, and pulling rows back from the history
+// over its top when it grows. Cells that come in from outside hold junk.
 #pragma once
 
 #include <string>
@@ -22,12 +30,14 @@ struct Buffer {
     int columns = 0;
     int rows = 0;
     std::vector<std::vector<std::string>> cells;  // UTF-8 of each cell; "" for a right half
+    std::vector<std::vector<bool>> programs;      // whether the program wrote the cell
     Rows history;                                 // trailing blanks dropped
+    std::vector<std::vector<bool>> history_programs;
     Position cursor = {0, 0};
     int calls = 0;
     int looks = 0;    // at its size
     int refused = 0;  // writes on a row and cursors at a position it does not have
-    Rows log;         // every call that writes or moves, with its arguments
+    Rows log;         // every call, with its arguments
     Rows faults;
 };
 
@@ -42,8 +52,21 @@ void start_with_earlier_text(int columns, int rows);
 // and each cell holds junk.
 void resize_with_junk(int columns, int rows);
 
+enum class Resize { junk, keeps_top, pushes_top, pulls_back };
+constexpr Resize RESIZE_KINDS[] = {Resize::junk, Resize::keeps_top, Resize::pushes_top,
+                                   Resize::pulls_back};
+const char* name_of(Resize kind);
+
+// The buffer given a new size, as that kind of console leaves it.
+void resize(int columns, int rows, Resize kind);
+
 // What it shows, a row of text each, trailing blanks kept.
 Rows shown();
+
+// Where the buffer holds text that the program wrote (not blanks) other than
+// what the window shows, one line each: rows[y] is the window's row y, one
+// string a cell. Empty when there is none.
+Rows misplaced_program_text(const std::vector<std::vector<std::string>>& window);
 
 // What it shows in columns [first, last) of a row.
 std::string shown_at(int y, int first, int last);
