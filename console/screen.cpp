@@ -172,7 +172,7 @@ void write_text(Screen& screen, const char* text, std::size_t length, TextChange
             continue;
         }
         int width = display_width(code_point);
-        if (row != nullptr && x >= 0 && x + width <= SCREEN_COLUMNS) {
+        if (row != nullptr && x >= 0 && x <= SCREEN_COLUMNS - width) {
             if ((*row)[x] != code_point) {
                 put_character(screen, x, y, code_point, width, changes);
             }

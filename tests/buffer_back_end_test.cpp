@@ -1,11 +1,13 @@
 // The Windows back end's choices (console/buffer_back_end.h) through whole
 // runs, on the double of a console buffer (support/buffer_double.h). In
 // this test program the console is the back end itself over the double,
-// and its pauses run on a clock of the test's own (pause_with_looks), so
-// that the buffer can be resized at any moment: between two pauses, in the
-// walk, in the final pause, right before Ctrl-C. Wine's console keeps the
-// size its pane had when it started, so this is where every change of size
-// is checked.
+// and its pauses are the back end's own (back_end_pause) on a clock of the
+// test's, so that the buffer can be resized at any moment: between two
+// pauses, in the walk, in the final pause, right before Ctrl-C, and in each
+// of the ways a console resizes its buffer. Wine's console keeps the size
+// its pane had when it started, so this is where every change of size is
+// checked. Then the back end's promises for any text at any cursor, and for
+// a console that refuses a call in the middle of one.
 #include "console/buffer_back_end.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/run.h"
@@ -42,14 +46,18 @@ struct Event {
 struct Run {
     BufferBackEnd back_end;
     std::vector<Event> events;
+    buffer_double::Resize kind = buffer_double::Resize::junk;
     std::size_t next_event = 0;
     Clock::time_point start = Clock::time_point(milliseconds(1000000));
     Clock::time_point current = start;
-    PauseSchedule<Clock::time_point> schedule = {};
-    Clock::time_point last_look = start - milliseconds(100);
+    PauseTiming<Clock::time_point> timing = {};
     int pauses = 0;
     bool interrupted = false;
-    int refused_before_resize = 0;  // the console's refusals before the last resize
+    std::size_t calls_at_interrupt = 0;  // in the double's log
+    int refused_before_resize = 0;       // the console's refusals before the last resize
+    Clock::time_point last_resize = start;
+    // When a present first found the buffer at its size after the last resize.
+    Clock::time_point caught_up = start;
 } run;
 
 void fail_with(const std::string& what) {
@@ -62,18 +70,40 @@ void fail_if(const std::string& fault) {
     }
 }
 
-// Checks each call into the back end (support/back_end_checks.h).
+// Checks each call into the back end (support/back_end_checks.h), and that
+// a call the console refuses is followed by a look at its size within the
+// same call: the refusal tells of a resize, which must not wait for the
+// next scheduled look.
 template <typename Call>
 void checking_history(Call call, bool present = false) {
     BeforeCall before = before_call(run.back_end, present);
     call();
     fail_if(call_fault(before, run.back_end));
+    bool refused = false;
+    for (std::size_t i = before.calls; i < buffer.log.size(); ++i) {
+        refused |= buffer.log[i].find("(refused)") != std::string::npos;
+        refused &= buffer.log[i] != "look";
+    }
+    if (refused && !run.back_end.interrupted) {
+        fail_with("a refused call, and no look at the buffer after it");
+    }
     buffer.faults.clear();
 }
 
-void present(bool look) {
-    checking_history([&] { back_end_present(run.back_end, buffer_double::CONSOLE, look); }, true);
+bool size_known() {
+    const BufferView& view = run.back_end.view;
+    return view.columns == buffer.columns && view.rows == buffer.rows;
+}
+
+// A present, as back_end_pause makes it.
+template <typename Present>
+void checking_present(Present present) {
+    bool caught_up = size_known();
+    checking_history(present, true);
     fail_if(present_fault(run.back_end, run.refused_before_resize));
+    if (!caught_up && size_known()) {
+        run.caught_up = run.current;
+    }
 }
 
 // The events due by then, in order.
@@ -85,13 +115,15 @@ void happen_until(Clock::time_point until) {
         if (event.columns == 0) {
             back_end_interrupt(run.back_end, buffer_double::CONSOLE);
             run.interrupted = true;
+            run.calls_at_interrupt = buffer.log.size();
             const Screen& model = run.back_end.screen;
             int under = model.lowest_drawn_row + 1 - run.back_end.view.top;
             int row = under < 0 ? 0 : under < buffer.rows ? under : buffer.rows - 1;
             EXPECT_EQ(buffer.cursor, (Position{0, row})) << "after Ctrl-C";
         } else {
-            buffer_double::resize_with_junk(event.columns, event.rows);
+            buffer_double::resize(event.columns, event.rows, run.kind);
             run.refused_before_resize = buffer.refused;
+            run.last_resize = run.current;
         }
     }
 }
@@ -125,9 +157,9 @@ void print_text(const char* format, ...) {
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {
-    present(false);
-    pause_with_looks(run.schedule, test_clock, milliseconds(milliseconds_to_pause),
-                     milliseconds(100), run.last_look, [] { present(true); });
+    back_end_pause(run.back_end, buffer_double::CONSOLE, test_clock, run.timing,
+                   milliseconds(milliseconds_to_pause),
+                   [](auto present) { checking_present(present); });
     ++run.pauses;
 }
 
@@ -144,26 +176,77 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ResizedConsole : public ::testing::TestWithParam<Case> {};
+using buffer_double::Resize;
 
-// The built-in run, with the events of the case. Checked as it goes; at the
-// end, the buffer shows the final window (a small one nothing else), and
-// the run's pauses kept to their schedule.
+class ResizedConsole : public ::testing::TestWithParam<std::tuple<Case, Resize>> {};
+
+std::string trimmed(std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+// A line of the drawing, as a buffer that wide shows it, that the lines
+// hold more often than the drawing does; "" if there is none.
+std::string repeated_drawing_line(const Rows& lines, int columns) {
+    const Screen& model = run.back_end.screen;
+    std::map<std::string, int> in_drawing;
+    for (int row = 0; row <= model.lowest_drawn_row; ++row) {
+        ++in_drawing[expected_line(model, columns, row)];
+    }
+    std::map<std::string, int> held;
+    for (const std::string& line : lines) {
+        auto drawn = in_drawing.find(trimmed(line));
+        if (drawn != in_drawing.end() && !drawn->first.empty() &&
+            ++held[drawn->first] > drawn->second) {
+            return drawn->first;
+        }
+    }
+    return "";
+}
+
+// The built-in run, with the events of the case, in each of the ways a
+// console resizes. Checked as it goes. At the end: the pauses kept to
+// their schedule; a present caught up with the last resize within a look's
+// interval; the verdict once, on the row under which its newline left the
+// cursor, scrolling a buffer too short for that row; and no line of the
+// drawing more often in the buffer, or in its history, than in the
+// drawing. After Ctrl-C, nothing more reaches the console.
 TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
-    const Case& c = GetParam();
+    const Case& c = std::get<0>(GetParam());
+    run = decltype(run)();
+    run.kind = std::get<1>(GetParam());
     buffer_double::start_with_earlier_text(c.columns, c.rows);
     start_checks();
     run.events = c.events;
     start_buffer_back_end(run.back_end, buffer_double::CONSOLE);
+    start_pause_timing(run.timing, run.start);
     std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
     load_layout(maze, BUILTIN_LAYOUT);
     EXPECT_EQ(run_maze(maze), 0);
     happen_until(run.current + milliseconds(1000000));
     EXPECT_EQ(run.pauses, 743);
     EXPECT_EQ(run.current - run.start, milliseconds(39100));
-    if (!run.interrupted) {
-        present(true);
+    if (run.interrupted) {
+        EXPECT_EQ(buffer.log.size(), run.calls_at_interrupt) << "a call after Ctrl-C";
+        return;
     }
+    checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+    EXPECT_LE(run.caught_up - run.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
+
+    const std::string verdict = "출구가 있다.";
+    int under_verdict = std::min(VERDICT_ROW + 1, buffer.rows - 1);
+    Rows shown = buffer_double::shown();
+    for (int y = 0; y < buffer.rows; ++y) {
+        bool holds_verdict = shown[y].find(verdict) != std::string::npos;
+        EXPECT_EQ(holds_verdict, y == under_verdict - 1) << "row " << y << ": " << shown[y];
+    }
+    EXPECT_EQ(buffer.cursor, (Position{0, under_verdict}));
+    if (under_verdict < VERDICT_ROW + 1) {
+        // The row came up blank from under the bottom.
+        EXPECT_EQ(trimmed(buffer_double::shown_at(under_verdict, 0, SCREEN_COLUMNS)), "");
+    }
+    EXPECT_EQ(repeated_drawing_line(shown, buffer.columns), "") << "in the buffer";
+    EXPECT_EQ(repeated_drawing_line(buffer.history, buffer.columns), "") << "in the history";
 }
 
 const Case CASES[] = {
@@ -177,15 +260,130 @@ const Case CASES[] = {
     {"80x30 shrunk to 80x21, where the panel's moves are taken", 80, 30, {{5000, 80, 21}}},
     {"resized twice between two looks", 100, 30, {{9990, 60, 12}, {10010, 100, 30}}},
     {"80x24 widened as the walk's last pause ends", 80, 24, {{37099, 100, 24}}},
+    {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{38000, 80, 24}}},
+    {"100x24 narrowed to 80x24 before the verdict", 100, 24, {{37099, 80, 24}}},
+    {"80x23 grown to 80x24 in the final pause", 80, 23, {{38000, 80, 24}}},
+    {"120x30 shrunk to 80x24 a few milliseconds before the verdict", 120, 30, {{37097, 80, 24}}},
+    {"60x12 grown to 100x40 mid-walk", 60, 12, {{10030, 100, 40}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole,
+                         ::testing::Combine(::testing::ValuesIn(CASES),
+                                            ::testing::ValuesIn(buffer_double::RESIZE_KINDS)),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, Resize>>& info) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; ++p) {
+                             for (const char* p = std::get<0>(info.param).name; *p; ++p) {
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              }
-                             return name;
+                             return name + "_" + buffer_double::name_of(std::get<1>(info.param));
                          });
+
+// ---- Any text, at any cursor --------------------------------------------------
+
+// A fresh back end on a buffer of that size, holding earlier text.
+void start_run(int columns, int rows) {
+    run = decltype(run)();
+    buffer_double::start_with_earlier_text(columns, rows);
+    start_checks();
+    start_buffer_back_end(run.back_end, buffer_double::CONSOLE);
+}
+
+void print_checked(const std::string& text) {
+    checking_history(
+        [&] { back_end_print(run.back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+}
+
+std::string lines(int count) {
+    std::string text;
+    for (int line = 0; line < count; ++line) {
+        text += "line " + std::to_string(line) + "\n";
+    }
+    return text;
+}
+
+constexpr int LAST = -1;  // the last column, or row, where the cursor may wait
+
+struct TextCase {
+    const char* name;
+    std::string before;  // written from (0, 0) first
+    int x, y;
+    std::string text;
+    Position cursor;  // where the console's must wait after it
+};
+
+// Whatever the text and the cursor, every line that lands on the model's
+// rows reaches the console, and the cursor waits where the model's is,
+// moved into the buffer: no arithmetic on a far cursor wraps around.
+TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
+    const TextCase cases[] = {
+        {"60 lines from row -50", "", 0, -50, lines(60), {0, 10}},
+        {"60 cells from column 2147483600", "", 2147483600, 0, std::string(60, 'a'), {LAST, 0}},
+        {"a newline from row 2147483647", "", 0, 2147483647, "ab\ncd", {2, LAST}},
+        {"a cursor at the smallest int under a window moved down",
+         std::string(20, '\n'),
+         -2147483647 - 1,
+         -2147483647 - 1,
+         "abc",
+         {0, 0}},
+    };
+    for (const TextCase& c : cases) {
+        for (Position size : {Position{100, 40}, Position{40, 20}}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(size.x) + "x" +
+                         std::to_string(size.y));
+            start_run(size.x, size.y);
+            print_checked(c.before);
+            checking_history([&] { back_end_set_cursor(run.back_end, c.x, c.y); });
+            print_checked(c.text);
+            checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+            Position expected = {c.cursor.x == LAST ? size.x - 2 : c.cursor.x,
+                                 c.cursor.y == LAST ? size.y - 1 : c.cursor.y};
+            EXPECT_EQ(buffer.cursor, expected);
+        }
+    }
+}
+
+// ---- A console that refuses a call in the middle of one ------------------------
+
+struct RefusalCase {
+    const char* name;
+    int columns, rows;
+    buffer_double::PendingResize resize;
+    std::size_t pushed;  // rows that leave the window before the refusal
+};
+
+// The buffer shrinks between two of the back end's calls to it, where the
+// console then refuses the second. Nothing more is written until the next
+// present, no row reaches the history but those that left the window
+// before the refusal, the back end looks at once (the checks of every
+// call), and the present paints the buffer at its new size.
+TEST(Refusal, IsHeededWhereverItComes) {
+    const RefusalCase cases[] = {
+        {"between the verdict's look and its scroll",
+         80,
+         24,
+         {"scroll", 0, 80, 20, Resize::junk},
+         0},
+        {"between the verdict's scroll and the row that comes up",
+         80,
+         24,
+         {"write", 1, 80, 20, Resize::keeps_top},
+         1},
+        {"between a present's look and its scroll", 80, 20, {"scroll", 0, 80, 10, Resize::junk}, 0},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_run(c.columns, c.rows);
+        print_checked(lines(VERDICT_ROW));
+        checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+        std::size_t history = buffer.history.size();
+        buffer.pending = c.resize;
+        print_checked("verdict\n");
+        checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, false); });
+        EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
+        EXPECT_EQ(buffer.history.size(), history + c.pushed);
+        EXPECT_EQ(buffer_double::shown(), expected_rows(run.back_end.screen, run.back_end.view.top,
+                                                        buffer.columns, buffer.rows));
+    }
+}
 
 }  // namespace

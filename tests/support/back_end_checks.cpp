@@ -49,6 +49,8 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
             size_known(view),
             size_known(view) && !view.contents_unknown,
             buffer.history.size(),
+            buffer.columns,
+            buffer.rows,
             buffer.log.size(),
             present};
 }
@@ -69,6 +71,9 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
     }
     if (!buffer.faults.empty()) {
         return "a call the console would get wrong: " + buffer.faults.front();
+    }
+    if (buffer.columns != before.columns || buffer.rows != before.rows) {
+        return "";
     }
     std::size_t gained = buffer.history.size() - before.history;
     bool moved = before.picture_known && size_known(view) && view.top > before.top;

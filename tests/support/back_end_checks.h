@@ -16,6 +16,7 @@ struct BeforeCall {
     bool size_known;     // the back end knows the buffer's size
     bool picture_known;  // and what it shows
     std::size_t history;
+    int columns, rows;  // the buffer's
     std::size_t calls;  // in the double's log
     bool present;       // the call is a present
 };
@@ -24,6 +25,8 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 
 // What is wrong after the call, or "": the buffer's history gains rows only
 // when the window moves down over a picture the back end knows, and then
+// (unless the console resized the buffer during the call, and may have
+// pushed rows of its own)
 // they are the rows that left the window's top: as many as it moved, or
 // as the buffer has, if fewer. No call may write past the buffer's edge
 // that the back end knows; one that it cannot know yet, resized since the

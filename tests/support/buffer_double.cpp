@@ -34,6 +34,13 @@ std::string line_of(const std::vector<std::string>& row) {
 }
 
 void record(const std::string& call) {
+    PendingResize& pending = buffer.pending;
+    if (!pending.call.empty() && call.compare(0, pending.call.size(), pending.call) == 0 &&
+        pending.skip-- == 0) {
+        PendingResize due = pending;
+        pending = {};
+        resize(due.columns, due.rows, due.kind);
+    }
     ++buffer.calls;
     buffer.log.push_back(call);
 }

@@ -26,6 +26,19 @@ namespace buffer_double {
 
 using Rows = std::vector<std::string>;
 
+enum class Resize { junk, keeps_top, pushes_top, pulls_back };
+
+// A resize that comes just before a call, as one may come between any two
+// calls of the back end: before the skip + 1st call whose log entry starts
+// with `call`.
+struct PendingResize {
+    std::string call;  // none when empty
+    int skip;
+    int columns;
+    int rows;
+    Resize kind;
+};
+
 struct Buffer {
     int columns = 0;
     int rows = 0;
@@ -39,6 +52,7 @@ struct Buffer {
     int refused = 0;  // writes on a row and cursors at a position it does not have
     Rows log;         // every call, with its arguments
     Rows faults;
+    PendingResize pending = {};
 };
 
 // The one buffer, as a console has one.
@@ -52,7 +66,6 @@ void start_with_earlier_text(int columns, int rows);
 // and each cell holds junk.
 void resize_with_junk(int columns, int rows);
 
-enum class Resize { junk, keeps_top, pushes_top, pulls_back };
 constexpr Resize RESIZE_KINDS[] = {Resize::junk, Resize::keeps_top, Resize::pushes_top,
                                    Resize::pulls_back};
 const char* name_of(Resize kind);

@@ -34,12 +34,12 @@ std::string full_line(const Screen& screen, int columns, int model_row) {
 }
 
 // Whether the cursor may wait at a column, or at a row, of the window.
-bool column_may_wait(int x, int columns) {
+bool column_may_wait(long long x, int columns) {
     bool echo_fits = x + 2 <= columns;
     return x >= 0 && x < columns && (echo_fits || columns == 1);
 }
 
-bool row_may_wait(int y, int columns, int rows) {
+bool row_may_wait(long long y, int columns, int rows) {
     bool echo_scrolls = columns == 1 && y == rows - 1 && rows > 1;
     return y >= 0 && y < rows && !echo_scrolls;
 }
@@ -75,8 +75,9 @@ std::string cursor_fault(const Screen& screen, int top, int columns, int rows, P
     if (!row_may_wait(cursor.y, columns, rows)) {
         return "the cursor waits on a row where it may not";
     }
-    int model_x = screen.cursor_x;
-    int model_y = screen.cursor_y - top;
+    // Wherever the model's cursor is: far from the grid too.
+    long long model_x = screen.cursor_x;
+    long long model_y = static_cast<long long>(screen.cursor_y) - top;
     if (column_may_wait(model_x, columns) && cursor.x != model_x) {
         return "the cursor is not in the model's cursor's column";
     }
