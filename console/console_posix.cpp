@@ -1,4 +1,6 @@
-// Console back end for POSIX terminals (Linux, macOS).
+// Console back end for POSIX terminals (Linux, macOS): the system calls,
+// the signal handlers and the sleeps. What each step sends is chosen in
+// terminal_back_end.cpp, free of them.
 //
 // On a terminal, set_cursor and print_text only change the screen model. At
 // each pause the terminal is brought up to date with it in one write(), in
@@ -46,8 +48,7 @@
 
 #include "console/console.h"
 #include "console/pause_schedule.h"
-#include "console/screen.h"
-#include "console/terminal_view.h"
+#include "console/terminal_back_end.h"
 #include "console/text_format.h"
 #include "console/window.h"
 
@@ -66,9 +67,7 @@ constexpr int DEFAULT_ROWS = HOLDING_ROWS + 1;
 struct {
     bool initialised;
     bool is_terminal;
-    bool scrolled_away;  // the terminal's earlier content is in its scrollback
-    Screen screen;       // what the program has drawn
-    TerminalView view;   // what the terminal shows
+    TerminalBackEnd back_end;
 } terminal;
 
 // Bytes on their way out; flushed at each pause and when full.
@@ -174,18 +173,9 @@ TerminalSize read_terminal_size() {
     return size;
 }
 
-void scroll_away_once(Bytes& out) {
-    if (!terminal.scrolled_away) {
-        scroll_away(terminal.screen, terminal.view, out);
-        terminal.scrolled_away = true;
-    }
-}
-
 // Sends what changed since the last frame.
 void present_frame() {
-    scroll_away_once(output);
-    present(terminal.screen, terminal.view, output);
-    restart_change_spans(terminal.screen);
+    back_end_present(terminal.back_end, output);
     flush_output(output);
 }
 
@@ -194,11 +184,11 @@ void repaint_after_signals() {
         return;
     }
     TerminalSize size = read_terminal_size();
-    restart_view(terminal.screen, terminal.view, size.columns, size.rows, size.line_feed_returns,
-                 resized, output);
+    back_end_restart(terminal.back_end, size.columns, size.rows, size.line_feed_returns, resized,
+                     output);
     resized = 0;
     continued = 0;
-    present_frame();
+    flush_output(output);
 }
 
 // ---- Signals ----------------------------------------------------------------
@@ -215,8 +205,7 @@ void act_on_ending_signal() {
     }
     ending_signal = 0;  // one that comes from here on is acted on next
     Bytes last = {output_data, sizeof output_data, 0, flush_patiently};
-    scroll_away_once(last);
-    present_after_interrupt(terminal.screen, terminal.view, last);
+    back_end_interrupt(terminal.back_end, last);
     flush_patiently(last);
     struct sigaction ours;
     sigaction(signal_number, nullptr, &ours);
@@ -295,9 +284,8 @@ void initialise() {
     if (!terminal.is_terminal) {
         return;
     }
-    reset_screen(terminal.screen);
     TerminalSize size = read_terminal_size();
-    start_view(terminal.view, size.columns, size.rows, size.line_feed_returns);
+    start_terminal_back_end(terminal.back_end, size.columns, size.rows, size.line_feed_returns);
     install_handlers();
 }
 
@@ -349,7 +337,7 @@ void sleep_until(Clock::time_point end) {
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise();
     if (terminal.is_terminal) {
-        move_cursor(terminal.screen, x, y);
+        back_end_set_cursor(terminal.back_end, x, y);
     }
 }
 
@@ -361,7 +349,7 @@ void print_text(const char* format, ...) {
     std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
     if (terminal.is_terminal) {
-        write_text(terminal.screen, text, length);
+        back_end_print(terminal.back_end, text, length);
     } else {
         put(output, text, length);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "console/terminal_back_end.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
 #include "support/test_support.h"
@@ -30,15 +31,21 @@ void collect(Bytes& output) {
     output.length = 0;
 }
 
-// Everything a present sends, as one string.
-std::string bytes_of(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen,
-                     TerminalView& view) {
+// Everything a call writes, as one string.
+template <typename Call>
+std::string bytes_sent_by(Call call) {
     static char buffer[256];  // small, so that flushing mid-frame is exercised
     Bytes output = {buffer, sizeof buffer, 0, collect};
     sent.clear();
-    action(screen, view, output);
+    call(output);
     collect(output);
     return sent;
+}
+
+// Everything a present sends, as one string.
+std::string bytes_of(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen,
+                     TerminalView& view) {
+    return bytes_sent_by([&](Bytes& out) { action(screen, view, out); });
 }
 
 // A terminal and the view of it that the back end keeps, together.
@@ -50,15 +57,22 @@ struct Terminal {
     Terminal(int columns, int rows) : emulator(columns, rows) {
         start_view(view, columns, rows, true);
     }
-    // Counted as the terminal receives them, each "\n" as CR LF.
     void send(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen) {
-        std::string bytes_sent = bytes_of(action, screen, view);
+        receive(bytes_of(action, screen, view));
+    }
+    // Counted as the terminal receives them, each "\n" as CR LF.
+    void receive(const std::string& bytes_sent) {
         bytes += bytes_sent.size() + std::count(bytes_sent.begin(), bytes_sent.end(), '\n');
         emulator.feed(bytes_sent);
     }
     void expect_shows(const Screen& screen, const std::string& when) {
-        ASSERT_EQ(emulator.rows(), expected_rows(screen, view)) << when;
-        ASSERT_EQ(cursor_fault(screen, view.top, view.columns, view.rows, cursor_of(emulator)), "")
+        expect_shows(screen, view, when);
+    }
+    void expect_shows(const Screen& screen, const TerminalView& shown_by, const std::string& when) {
+        ASSERT_EQ(emulator.rows(), expected_rows(screen, shown_by)) << when;
+        ASSERT_EQ(cursor_fault(screen, shown_by.top, shown_by.columns, shown_by.rows,
+                               cursor_of(emulator)),
+                  "")
             << when;
     }
 };
@@ -142,7 +156,7 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
     }
 }
 
-// The built-in run, presented at every pause as the back end does, on a
+// The built-in run, presented at every pause by the POSIX back end, on a
 // terminal tall enough and on one of 24 rows, whose verdict's newline
 // scrolls the picture up by a row.
 class BuiltinRun : public ::testing::TestWithParam<Size> {};
@@ -151,15 +165,18 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
     expect_first_walk_in_process();
     const Size size = GetParam();
     Terminal terminal(size.columns, size.rows);
+    static TerminalBackEnd back_end;  // large: a screen and a view
+    start_terminal_back_end(back_end, size.columns, size.rows, true);
     virtual_console::keep_screens(false);
     int frames = 0;
     virtual_console::on_pause([&](std::int32_t) {
+        // The run's model, versions and spans of changes with it, is the
+        // one the back end would have made of the same calls.
         const Screen& model = virtual_console::model();
-        if (frames++ == 0) {
-            terminal.send(scroll_away, model);
-        }
-        terminal.send(present, model);
-        terminal.expect_shows(model, "frame " + std::to_string(frames));
+        back_end.screen = model;
+        terminal.receive(bytes_sent_by([&](Bytes& out) { back_end_present(back_end, out); }));
+        ++frames;
+        terminal.expect_shows(model, back_end.view, "frame " + std::to_string(frames));
     });
     Grid grid;
     fill_builtin_grid(grid);

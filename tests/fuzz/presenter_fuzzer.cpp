@@ -1,14 +1,14 @@
 // Round trips through both views of the screen model. The input chooses one.
 //
-// The VT view: the model and the presenter, driven through the steps the
-// POSIX back end takes, every byte fed to libvterm. The input chooses the
-// terminal (1 to 120 columns, 1 to 40 rows, ONLCR or not), what was on it
-// before, and then a sequence of steps:
+// The VT view: the POSIX back end's choices (terminal_back_end.h), every
+// byte they send fed to libvterm. The input chooses the terminal (1 to 120
+// columns, 1 to 40 rows, ONLCR or not), what was on it before, and then a
+// sequence of steps:
 //   text        written at the model's cursor, from an alphabet of printable
 //               ASCII, newlines, control characters, Hangul, other wide and
 //               narrow characters, and malformed UTF-8
 //   move        the model's cursor, on the grid or off it
-//   frame       a pause: present, restart the change spans
+//   frame       a pause: the present
 //   resize      a window of a new size (or the same), which moves what it
 //               showed anywhere, then the repaint
 //   stop        the echo of Ctrl-Z, what the program writes after a signal,
@@ -69,7 +69,7 @@
 #include <vector>
 
 #include "console/buffer_back_end.h"
-#include "console/terminal_view.h"
+#include "console/terminal_back_end.h"
 #include "console/window.h"
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
@@ -136,19 +136,19 @@ std::string piece(int choice) {
 
 // ---- The program's steps, in both views ----------------------------------------
 
-void write_some_text(Input& input, Screen& screen) {
+void write_some_text(Input& input, TerminalBackEnd& back_end) {
     std::string text;
     for (int count = input.number(1, 16); count > 0; --count) {
         text += piece(input.byte());
     }
-    write_text(screen, text.data(), text.size());
+    back_end_print(back_end, text.data(), text.size());
 }
 
 // The model's cursor, on the grid or off it.
-void move_somewhere(Input& input, Screen& screen) {
+void move_somewhere(Input& input, TerminalBackEnd& back_end) {
     int x = input.number(-3, 90);
     int y = input.number(-3, 34);
-    move_cursor(screen, x, y);
+    back_end_set_cursor(back_end, x, y);
 }
 
 // ---- Checks -------------------------------------------------------------------
@@ -184,11 +184,9 @@ void check_position(const char* what, Position expected, Position shown) {
 // ---- The terminal and the back end's view of it ---------------------------------
 
 struct Session {
-    Screen screen;
-    TerminalView view;
+    TerminalBackEnd back_end;  // large: a screen and a view
     std::unique_ptr<Emulator> emulator;
     bool line_feed_returns;
-    bool framed = false;              // a frame has gone out
     std::size_t scrollback_seen = 0;  // lines of it already accounted for
     // Everything fed to this emulator, each piece marked as the program's
     // or not (the tty's echo, the shell's lines), and where each frame's
@@ -246,7 +244,7 @@ Position emulator_cursor(const Session& session) {
 // erasing it), so there is nothing to look at there.
 void check_scrollback(Session& session, const Rows& lines, const char* what) {
     const Rows& scrollback = session.emulator->scrollback();
-    if (session.view.rows == 1) {
+    if (session.back_end.view.rows == 1) {
         return;
     }
     Rows gained(scrollback.begin() + static_cast<long>(session.scrollback_seen), scrollback.end());
@@ -260,45 +258,71 @@ void skip_scrollback(Session& session) {
     session.scrollback_seen = session.emulator->scrollback().size();
 }
 
-// A pause, as the back end makes one: the first frame scrolls away what the
-// terminal showed; then the present.
-void frame(Session& session) {
-    session.frame_starts.push_back(session.fed.size());
-    Rows scrolled_away;
-    if (!session.framed) {
+// The lines that a pause must push into the scrollback. Before the first
+// frame, what the terminal shows goes there, and the blank terminal then
+// stands for the model's window wherever that is; after it, the rows that
+// leave the window, as the terminal showed them. A restart starts the view
+// where the window is, so none leave it then; after a resize it erases the
+// terminal first, as its content has moved anywhere.
+Rows lines_for_scrollback(const Session& session, bool restarting, bool erasing) {
+    const TerminalBackEnd& back_end = session.back_end;
+    Rows lines;
+    if (!back_end.scrolled_away) {
         for (std::string line : emulator_rows(session)) {
             line.erase(line.find_last_not_of(' ') + 1);
-            scrolled_away.push_back(line);
+            lines.push_back(erasing ? "" : line);
         }
-        send(session, [&](Bytes& out) { scroll_away(session.screen, session.view, out); });
+    } else if (!restarting) {
+        int old_top = back_end.view.top;
+        int new_top = window_top(back_end.screen, back_end.view.rows);
+        for (int row = old_top; row < new_top && row < old_top + back_end.view.rows; ++row) {
+            lines.push_back(expected_line(back_end.screen, back_end.view.columns, row));
+        }
     }
-    // The rows about to leave the window, as the terminal will show them.
-    int old_top = session.view.top;
-    int new_top = window_top(session.screen, session.view.rows);
-    for (int row = old_top; row < new_top && row < old_top + session.view.rows; ++row) {
-        scrolled_away.push_back(expected_line(session.screen, session.view.columns, row));
-    }
-    send(session, [&](Bytes& out) { present(session.screen, session.view, out); });
-    restart_change_spans(session.screen);
-    session.framed = true;
+    return lines;
+}
 
-    Rows expected = expected_rows(session.screen, session.view);
+// What every pause must leave: the model's window on the terminal, the
+// cursor where the model has it, scrolled_away in the scrollback, and a
+// terminal so up to date that the same present again sends nothing.
+void check_frame(Session& session, const Rows& scrolled_away) {
+    const TerminalBackEnd& back_end = session.back_end;
+    Rows expected = expected_rows(back_end.screen, back_end.view);
     Rows shown = emulator_rows(session);
     if (shown != expected) {
         fail("the terminal does not show the model's window", expected, shown);
     }
-    const TerminalView& view = session.view;
-    check_cursor("after a frame", cursor_fault(session.screen, view.top, view.columns, view.rows,
+    const TerminalView& view = back_end.view;
+    check_cursor("after a frame", cursor_fault(back_end.screen, view.top, view.columns, view.rows,
                                                emulator_cursor(session)));
     check_scrollback(session, scrolled_away, "after a frame");
     Output again;
     sent.clear();
-    present(session.screen, session.view, again.bytes);
+    back_end_present(session.back_end, again.bytes);
     collect(again.bytes);
     if (!sent.empty()) {
         fail("a second present of the same model sent " + std::to_string(sent.size()) + " bytes",
              {}, {});
     }
+}
+
+// A pause.
+void frame(Session& session) {
+    session.frame_starts.push_back(session.fed.size());
+    Rows scrolled_away = lines_for_scrollback(session, false, false);
+    send(session, [&](Bytes& out) { back_end_present(session.back_end, out); });
+    check_frame(session, scrolled_away);
+}
+
+// A SIGCONT or a SIGWINCH (resized), at the terminal's size now: the
+// repaint is a frame.
+void restart(Session& session, int columns, int rows, bool resized) {
+    session.frame_starts.push_back(session.fed.size());
+    Rows scrolled_away = lines_for_scrollback(session, true, resized);
+    send(session, [&](Bytes& out) {
+        back_end_restart(session.back_end, columns, rows, session.line_feed_returns, resized, out);
+    });
+    check_frame(session, scrolled_away);
 }
 
 // The terminal may have lost the last frames: the tty discards what the
@@ -330,7 +354,8 @@ void lose_frames(Session& session, Loss loss) {
     }
     std::size_t from = starts[starts.size() - std::min<std::size_t>(loss.frames, starts.size())];
     std::vector<std::pair<std::string, bool>> fed = session.fed;
-    session.emulator.reset(new Emulator(session.view.columns, session.view.rows));
+    const TerminalView& view = session.back_end.view;
+    session.emulator.reset(new Emulator(view.columns, view.rows));
     session.fed.clear();
     for (std::size_t i = 0; i < from; ++i) {
         feed(session, fed[i].first, fed[i].second);
@@ -358,15 +383,15 @@ void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 
     if (echo) {
         feed(session, echoed);
     }
-    const Screen& screen = session.screen;
-    TerminalView& view = session.view;
+    const Screen& screen = session.back_end.screen;
+    const TerminalView& view = session.back_end.view;
     Rows pushed;
     int old_top = view.top;
     int new_top = window_top(screen, view.rows);
     for (int row = old_top; row < new_top && row < old_top + view.rows; ++row) {
         pushed.push_back(expected_line(screen, view.columns, row));
     }
-    send(session, [&](Bytes& out) { present_after_interrupt(screen, view, out); });
+    send(session, [&](Bytes& out) { back_end_interrupt(session.back_end, out); });
     Rows expected = expected_rows(screen, view);
     int under = screen.lowest_drawn_row + 1 - view.top;
     under = under < 0 ? 0 : under;
@@ -409,13 +434,6 @@ void new_emulator(Session& session, int columns, int rows) {
     session.scrollback_seen = 0;
     session.fed.clear();
     session.frame_starts.clear();
-}
-
-void restart(Session& session, int columns, int rows, bool resized) {
-    send(session, [&](Bytes& out) {
-        restart_view(session.screen, session.view, columns, rows, session.line_feed_returns,
-                     resized, out);
-    });
 }
 
 // ---- The console buffer and the Windows back end --------------------------------
@@ -568,7 +586,7 @@ int fuzz_buffer(Input& input, int columns, int rows) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input input = {data, size};
-    static Session session;  // large: a screen and a view
+    static Session session;  // large: a back end
     int columns = input.number(1, 120);
     int rows = input.number(1, 40);
     int kind = input.byte();
@@ -576,9 +594,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return fuzz_buffer(input, columns, rows);
     }
     session.line_feed_returns = kind % 2 == 0;
-    reset_screen(session.screen);
-    start_view(session.view, columns, rows, session.line_feed_returns);
-    session.framed = false;
+    start_terminal_back_end(session.back_end, columns, rows, session.line_feed_returns);
     new_emulator(session, columns, rows);
     // One decision at a time: the order in which a call's arguments are
     // worked out differs between compilers.
@@ -592,11 +608,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 0:
             case 1:
             case 2:
-                write_some_text(input, session.screen);
+                write_some_text(input, session.back_end);
                 break;
             case 3:
             case 4:
-                move_somewhere(input, session.screen);
+                move_somewhere(input, session.back_end);
                 break;
             case 5:
                 frame(session);
@@ -611,26 +627,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 write_lines(session, new_rows, new_columns, false);
                 skip_scrollback(session);
                 restart(session, new_columns, new_rows, true);
-                frame(session);
                 break;
             }
             case 7:
-                if (session.framed) {
+                if (session.back_end.scrolled_away) {  // a frame has gone out
                     interrupt(session, input.byte() % 2 == 0, "^Z");
                     // The shell's lines, and the command line that continues us.
                     int shell_lines = input.number(0, 3);
                     write_lines(session, shell_lines, input.number(0, 30), true);
                     skip_scrollback(session);
                 }
-                restart(session, session.view.columns, session.view.rows, false);
-                frame(session);
+                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
                 break;
             case 8:
-                restart(session, session.view.columns, session.view.rows, false);
-                frame(session);
+                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
                 break;
             case 9: {
-                if (!session.framed) {
+                if (!session.back_end.scrolled_away) {
                     frame(session);
                 }
                 // Bit 0: no echo (a kill); bits 6 and 7: how many frames
@@ -644,7 +657,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 10:
                 // Allowed at any time: the next present sends every cell.
-                forget_view(session.view);
+                forget_view(session.back_end.view);
                 break;
         }
     }

@@ -1,0 +1,42 @@
+// The POSIX back end's choices, free of system calls, so that the tests can
+// run them on a terminal emulator: what the program's calls change, what a
+// pause sends, and the repaints after a signal. Before the first frame, the
+// terminal's earlier content is scrolled up into its scrollback, once.
+// console_posix.cpp reads the terminal's size, takes the signals, and
+// writes out the bytes these calls put into its buffer.
+#pragma once
+
+#include <cstddef>
+
+#include "console/bytes.h"
+#include "console/screen.h"
+#include "console/terminal_view.h"
+
+struct TerminalBackEnd {
+    Screen screen;       // what the program has drawn
+    TerminalView view;   // what the terminal shows
+    bool scrolled_away;  // the terminal's earlier content is in its scrollback
+};
+
+// Starts the model anew, on a terminal of that size whose content nobody knows.
+void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
+                             bool line_feed_returns);
+
+// The program's calls change the model alone; the terminal sees them at the
+// next present.
+void back_end_set_cursor(TerminalBackEnd& back_end, int x, int y);
+void back_end_print(TerminalBackEnd& back_end, const char* text, std::size_t length);
+
+// At a pause: brings the terminal up to date with the model.
+void back_end_present(TerminalBackEnd& back_end, Bytes& out);
+
+// After SIGCONT, or SIGWINCH (resized): somebody else may have written on
+// the terminal, or moved what it showed; starts the view again at the size
+// now, and presents.
+void back_end_restart(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
+                      bool resized, Bytes& out);
+
+// After a signal that ends or stops the run: the whole picture again,
+// whatever the terminal got of the last frames, and the cursor under the
+// drawing.
+void back_end_interrupt(TerminalBackEnd& back_end, Bytes& out);
