@@ -10,8 +10,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (HEIGHT, MAZEWALK, Shell, clip, expected_text, final_screen, layout,
-                     shell_prompt)
+from harness import (DRAWING_ROWS, HEIGHT, MAZEWALK, Shell, clip, expected_text, final_screen,
+                     layout, shell_prompt)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PROGRAM = shlex.quote(MAZEWALK)
@@ -57,9 +57,9 @@ class ShellTest(unittest.TestCase):
             shell.type("for i in $(seq 40); do printf 'earlier output %02d %060d\\n' $i $i; done; "
                        + PROGRAM)
             rows, prompt_row = self.wait_for_prompt(shell, 0)
-            self.assertEqual(rows[:24], final_screen())
-            self.assertEqual(prompt_row, 24)
-            self.assertEqual(rows[25:], [""] * (len(rows) - 25))
+            self.assertEqual(rows[:DRAWING_ROWS], final_screen())
+            self.assertEqual(prompt_row, DRAWING_ROWS)
+            self.assertEqual(rows[DRAWING_ROWS + 1:], [""] * (len(rows) - DRAWING_ROWS - 1))
             history = shell.history()
             self.assertEqual([line for line in history if line.startswith("earlier")], earlier)
 
@@ -69,7 +69,7 @@ class ShellTest(unittest.TestCase):
         with Shell(80, 30) as shell:
             shell.type(f"seq 40; printf %s {shlex.quote(left)}; " + PROGRAM)
             rows, prompt_row = self.wait_for_prompt(shell, 0)
-            self.assertEqual(rows[:24], final_screen())
+            self.assertEqual(rows[:DRAWING_ROWS], final_screen())
             self.assertFalse([row for row in rows if "7777" in row], "\n".join(rows))
             self.assertIn(left, shell.history())
 
@@ -101,7 +101,7 @@ class ShellTest(unittest.TestCase):
         # Each case: the pane's size, and the row of the prompt after the run.
         # The stops come at about 17 s and 19 s of the walk, while the walker
         # is low in the maze, where the scrolled pane still shows it.
-        cases = [(80, 30, 24), (80, 24, 23)]
+        cases = [(80, 30, DRAWING_ROWS), (80, 24, 23)]
 
         def stop_twice(case):
             columns, rows, _ = case
