@@ -7,6 +7,9 @@
 #include "maze/walk.h"
 
 constexpr std::int32_t VERDICT_ROW = PANEL_ROW + PANEL_LINES;
+// The drawing's rows, the verdict's the last; its newline leaves the cursor
+// at column 0 of the row under them, DRAWING_ROWS.
+constexpr std::int32_t DRAWING_ROWS = VERDICT_ROW + 1;
 constexpr std::int32_t FINAL_PAUSE_MS = 2000;
 
 // Draws the maze, walks it, prints under the panel whether it has an exit, and

@@ -1,31 +1,12 @@
-// A careful plain port's console, for the Windows benchmark: what a port
-// of the original design would do without the C runtime's console
-// streams. SetConsoleCursorPosition for every cursor move, each text turned
-// into its CP949 bytes and written with one WriteFile call, and Sleep for
-// every pause; nothing more.
+// A careful plain port's console, for the Windows benchmark
+// (bench/port_console.h): what a port of the original design would do
+// without the C runtime's console streams. Each text goes out with one
+// WriteFile call; nothing more.
 #include <windows.h>
 
-#include <cstdarg>
+#include "bench/port_console.h"
 
-#include "bench/cp949_text.h"
-#include "console/console.h"
-
-void set_cursor(std::int32_t x, std::int32_t y) {
-    COORD position = {static_cast<SHORT>(x & 0xFFFF), static_cast<SHORT>(y & 0xFFFF)};
-    SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), position);
-}
-
-void print_text(const char* format, ...) {
-    char korean[2048];
-    std::va_list arguments;
-    va_start(arguments, format);
-    int korean_length = cp949_of(korean, format, arguments);
-    va_end(arguments);
+void write_port_text(const char* text, int length) {
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), korean, static_cast<DWORD>(korean_length), &written,
-              nullptr);
-}
-
-void pause_ms(std::int32_t milliseconds) {
-    Sleep(static_cast<DWORD>(milliseconds));
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
 }

@@ -13,6 +13,7 @@
 #include "app/run.h"
 #include "support/buffer_double.h"
 #include "support/model_view.h"
+#include "support/run_figures.h"
 #include "support/test_support.h"
 #include "support/virtual_console.h"
 
@@ -110,7 +111,7 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     Grid grid;
     fill_builtin_grid(grid);
     run_maze(grid.cells());
-    EXPECT_EQ(pause, 743);
+    EXPECT_EQ(pause, BUILTIN_PAUSES);
     return view;
 }
 
@@ -125,8 +126,8 @@ TEST_P(SmallBuffer, ShowsTheBottomOfThePictureCutAtItsEdge) {
     BufferView view = run_with_sizes({{0, size}});
     int top = window_top(golden_screen(), size.rows);
     EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, size.columns, size.rows));
-    EXPECT_EQ(buffer.cursor, (Position{0, 24 - top}));
-    EXPECT_EQ(buffer_row_under_drawing(virtual_console::model(), view), 24 - top);
+    EXPECT_EQ(buffer.cursor, (Position{0, ROW_UNDER_DRAWING - top}));
+    EXPECT_EQ(buffer_row_under_drawing(virtual_console::model(), view), ROW_UNDER_DRAWING - top);
     // Only the row that the verdict's newline pushes up.
     Rows pushed;
     if (top > 0) {
@@ -175,7 +176,7 @@ TEST(ResizedBuffer, IsPaintedAgainAtEachNewSize) {
                                       {700, {72, 20}}});
     int top = window_top(golden_screen(), 20);
     EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, 72, 20));
-    EXPECT_EQ(buffer.cursor, (Position{0, 24 - top}));
+    EXPECT_EQ(buffer.cursor, (Position{0, ROW_UNDER_DRAWING - top}));
     EXPECT_FALSE(holds_drawing(view));
 }
 
@@ -213,7 +214,7 @@ TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {
     Grid grid;
     fill_builtin_grid(grid);
     run_maze(grid.cells());
-    EXPECT_EQ(pauses, 743);
+    EXPECT_EQ(pauses, BUILTIN_PAUSES);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ChangeSpans, ::testing::Values(Size{60, 12}, Size{100, 20}),

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "support/run_figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -37,8 +39,10 @@ TEST(PauseSchedule, KeepsToTheScheduleAndStartsAnewAfterAStall) {
 }
 
 TEST(PauseSchedule, APauseOfItsOwnLengthFollowsTheOneBefore) {
-    PauseSchedule<Clock::time_point> schedule = {true, at(37100)};
-    EXPECT_EQ(next_pause_end(schedule, at(37101), milliseconds(2000)), at(39100));
+    const Clock::time_point walk_end = Clock::time_point(BUILTIN_WALK_TIME);
+    PauseSchedule<Clock::time_point> schedule = {true, walk_end};
+    EXPECT_EQ(next_pause_end(schedule, walk_end + milliseconds(1), milliseconds(FINAL_PAUSE_MS)),
+              Clock::time_point(BUILTIN_RUN_TIME));
 }
 
 // A clock that the test moves: a wait takes it to its end at once, plus
@@ -105,11 +109,12 @@ TEST(PauseWithLooks, TheRunsPausesAddUpToTheSchedule) {
     for (int late : {0, 3}) {
         PausedRun run;
         run.clock.lateness = milliseconds(late);
-        for (int move = 0; move < 742; ++move) {
-            run.pause(50);
+        for (int move = 0; move < BUILTIN_MOVES; ++move) {
+            run.pause(MOVE_PAUSE_MS);
         }
-        run.pause(2000);
-        EXPECT_EQ(run.clock.now() - at(1000), milliseconds(39100 + late)) << "late " << late;
+        run.pause(FINAL_PAUSE_MS);
+        EXPECT_EQ(run.clock.now() - at(1000), BUILTIN_RUN_TIME + milliseconds(late))
+            << "late " << late;
         EXPECT_GE(run.looks.size(), 380u) << "late " << late;
         EXPECT_LE(run.looks.size(), 392u) << "late " << late;
     }

@@ -14,6 +14,7 @@
 #include "console/terminal_back_end.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
+#include "support/run_figures.h"
 #include "support/test_support.h"
 #include "support/virtual_console.h"
 
@@ -182,17 +183,17 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
     fill_builtin_grid(grid);
     run_maze(grid.cells());
 
-    EXPECT_EQ(frames, 743);
+    EXPECT_EQ(frames, BUILTIN_PAUSES);
     Rows golden = read_golden("final_screen.txt");
     Rows shown = terminal.emulator.rows();
     for (std::string& line : shown) {
         line.erase(line.find_last_not_of(' ') + 1);
     }
-    int scrolled = size.rows < 25 ? 25 - size.rows : 0;
+    int scrolled = std::max(ROWS_FOR_DRAWING_AND_CURSOR - size.rows, 0);
     golden.erase(golden.begin(), golden.begin() + scrolled);
     golden.resize(size.rows);
     EXPECT_EQ(shown, golden);
-    EXPECT_EQ(cursor_of(terminal.emulator), (Position{0, 24 - scrolled}));
+    EXPECT_EQ(cursor_of(terminal.emulator), (Position{0, ROW_UNDER_DRAWING - scrolled}));
     if (scrolled > 0) {
         EXPECT_EQ(terminal.emulator.scrollback().back(), read_golden("final_screen.txt")[0]);
     }
@@ -236,7 +237,7 @@ TEST(Present, ChangeSpansChangeNothingThatIsSent) {
     Grid grid;
     fill_builtin_grid(grid);
     run_maze(grid.cells());
-    EXPECT_EQ(frames, 743);
+    EXPECT_EQ(frames, BUILTIN_PAUSES);
 }
 
 // After a signal, the back end presents the whole window again: whatever
@@ -248,11 +249,11 @@ TEST(AfterASignal, ThePictureIsWholeAndTheCursorUnderTheDrawing) {
     struct Case {
         const char* name;
         Size size;
-        std::vector<std::string> from_row_20;  // texts written from (0, 20) on
-        Position walker;                       // where it starts, if x >= 0
-        int lost;                              // frames the terminal never got
-        Position cursor;                       // expected, on the terminal
-        int scrolled;                          // rows the program scrolls the terminal up
+        std::vector<std::string> from_panel_row;  // texts written from (0, PANEL_ROW) on
+        Position walker;                          // where it starts, if x >= 0
+        int lost;                                 // frames the terminal never got
+        Position cursor;                          // expected, on the terminal
+        int scrolled;                             // rows the program scrolls the terminal up
     };
     const std::vector<std::string> panel = {"panel\n", "panel\n", "panel\n"};
     const std::vector<std::string> verdict = {"p\n", "p\n", "p\n", "출구가 있다.\n"};
@@ -282,13 +283,13 @@ TEST(AfterASignal, ThePictureIsWholeAndTheCursorUnderTheDrawing) {
     for (const Case& c : cases) {
         Screen model;
         reset_screen(model);
-        for (int y = 0; y < 20; ++y) {
+        for (int y = 0; y < MAZE_HEIGHT; ++y) {
             move_cursor(model, 0, y);
-            std::string maze_row(70, y % 2 ? '.' : '#');
+            std::string maze_row(MAZE_WIDTH, y % 2 ? '.' : '#');
             write_text(model, maze_row.data(), maze_row.size());
         }
-        move_cursor(model, 0, 20);
-        for (const std::string& text : c.from_row_20) {
+        move_cursor(model, 0, PANEL_ROW);
+        for (const std::string& text : c.from_panel_row) {
             write_text(model, text.data(), text.size());
         }
         Terminal terminal(c.size.columns, c.size.rows);

@@ -34,7 +34,7 @@ TEST_P(RandomLayouts, WalkEndsInsideTheGridWithConsistentCounters) {
         strays += x < 0 || x >= MAZE_WIDTH || y < 0 || y >= MAZE_HEIGHT;
         Panel panel;
         virtual_console::Rows screen(virtual_console::ROWS);
-        for (int row = 20; row <= 22; ++row) {
+        for (int row = PANEL_ROW; row < PANEL_ROW + PANEL_LINES; ++row) {
             screen[row] = virtual_console::row(row);
         }
         inconsistent_panels += !read_panel(screen, &panel) ||

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/run_figures.h"
 #include "support/test_support.h"
 #include "support/virtual_console.h"
 
@@ -77,11 +78,11 @@ TEST(PrintStats, ExactTextInFixedFields) {
         const std::int32_t* v = c.values;
         print_stats(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
         Rows screen = virtual_console::screen();
-        for (int line = 0; line < 3; ++line) {
-            EXPECT_EQ(screen[20 + line], c.lines[line]) << "total " << v[6];
+        for (int line = 0; line < PANEL_LINES; ++line) {
+            EXPECT_EQ(screen[PANEL_ROW + line], c.lines[line]) << "total " << v[6];
         }
         EXPECT_EQ(virtual_console::cursor_x(), 0);
-        EXPECT_EQ(virtual_console::cursor_y(), 23);
+        EXPECT_EQ(virtual_console::cursor_y(), PANEL_ROW + PANEL_LINES);
     }
 }
 
@@ -94,9 +95,11 @@ TEST(PrintStats, LabelsAndNumbersStandInColumns) {
         int column;
     };
     const Case cases[] = {
-        {20, "좌 :", 18}, {20, "우 :", 30}, {21, "동 :", 18}, {21, "서 :", 30}, {21, "남 :", 42},
-        {21, "북 :", 54}, {20, "  1", 23},  {20, "  2", 35},  {21, "  3", 23},  {21, "  4", 35},
-        {21, "  5", 47},  {21, "  6", 59},  {22, "   7", 15},
+        {TURNS_ROW, "좌 :", 18}, {TURNS_ROW, "우 :", 30}, {MOVES_ROW, "동 :", 18},
+        {MOVES_ROW, "서 :", 30}, {MOVES_ROW, "남 :", 42}, {MOVES_ROW, "북 :", 54},
+        {TURNS_ROW, "  1", 23},  {TURNS_ROW, "  2", 35},  {MOVES_ROW, "  3", 23},
+        {MOVES_ROW, "  4", 35},  {MOVES_ROW, "  5", 47},  {MOVES_ROW, "  6", 59},
+        {TOTAL_ROW, "   7", 15},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(display_column(screen[c.row], c.needle), c.column) << c.needle;
@@ -109,7 +112,7 @@ TEST(PrintStats, RedrawOverwritesInPlace) {
     Panel panel;
     ASSERT_TRUE(read_panel(virtual_console::screen(), &panel));
     EXPECT_EQ(panel, (Panel{0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(virtual_console::row(22), "총 이동 거리 :    0");
+    EXPECT_EQ(virtual_console::row(TOTAL_ROW), "총 이동 거리 :    0");
 }
 
 TEST(StepWalker, MovesOneCellShowsTheWalkerThenTheOpenGlyph) {
@@ -154,7 +157,7 @@ TEST(WalkMaze, BuiltinLayoutReachesTheExit) {
     EXPECT_TRUE(walk_maze(grid.cells()));
 
     const std::vector<Pause>& pauses = virtual_console::pauses();
-    ASSERT_EQ(pauses.size(), 742u);
+    ASSERT_EQ(pauses.size(), static_cast<std::size_t>(BUILTIN_MOVES));
     EXPECT_TRUE(std::all_of(pauses.begin(), pauses.end(),
                             [](const Pause& p) { return p.milliseconds == 50; }));
     EXPECT_EQ(count_panels(), 863);
@@ -210,7 +213,7 @@ TEST(WalkMaze, BuiltinLayoutReachesTheExit) {
     // move; no walker is left on the maze, the exit reads "." again.
     std::vector<std::string> golden = read_golden("final_screen.txt");
     Rows screen = virtual_console::screen();
-    for (int y = 0; y < 23; ++y) {
+    for (int y = 0; y < PANEL_ROW + PANEL_LINES; ++y) {
         EXPECT_EQ(screen[y], golden[y]) << "row " << y;
     }
     EXPECT_EQ(virtual_console::characters_off_screen(), 0);

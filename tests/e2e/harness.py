@@ -26,6 +26,11 @@ PYTHON = os.environ.get("PYTHON", "python3")
 TERMINAL_REPLAY = os.environ.get("TERMINAL_REPLAY", "")
 
 WIDTH, HEIGHT = 70, 20
+# The rows of the run's drawing: the maze, the panel's three lines under it,
+# the verdict under them; the cursor ends on the row under the verdict.
+PANEL_ROW = HEIGHT
+VERDICT_ROW = PANEL_ROW + 3
+DRAWING_ROWS = VERDICT_ROW + 1
 ENTRANCE, EXIT = (0, 2), (69, 17)
 PROMPT = "PROMPT$ "
 
@@ -99,8 +104,8 @@ def bottom_of_picture(columns, rows):
 
 
 def parse_panel(rows):
-    """The seven numbers of the panel on rows 20 to 22, or None."""
-    numbers = [re.findall(r"\d+", rows[r]) for r in (20, 21, 22)]
+    """The seven numbers of the panel on its rows, or None."""
+    numbers = [re.findall(r"\d+", rows[r]) for r in range(PANEL_ROW, VERDICT_ROW)]
     if [len(n) for n in numbers] != [2, 4, 1]:
         return None
     return [int(n) for group in numbers for n in group]
@@ -345,4 +350,4 @@ class PtyRun:
 
 
 def shows_verdict(rows):
-    return len(rows) > 23 and rows[23] == "출구가 있다."
+    return len(rows) > VERDICT_ROW and rows[VERDICT_ROW] == "출구가 있다."

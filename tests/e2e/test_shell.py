@@ -10,8 +10,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (HEIGHT, MAZEWALK, Shell, clip, expected_text, final_screen, layout,
-                     shell_prompt)
+from harness import (DRAWING_ROWS, HEIGHT, MAZEWALK, Shell, clip, expected_text, final_screen,
+                     layout, shell_prompt)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PROGRAM = shlex.quote(MAZEWALK)
@@ -57,9 +57,9 @@ class ShellTest(unittest.TestCase):
             shell.type("for i in $(seq 40); do printf 'earlier output %02d %060d\\n' $i $i; done; "
                        + PROGRAM)
             rows, prompt_row = self.wait_for_prompt(shell, 0)
-            self.assertEqual(rows[:24], final_screen())
-            self.assertEqual(prompt_row, 24)
-            self.assertEqual(rows[25:], [""] * (len(rows) - 25))
+            self.assertEqual(rows[:DRAWING_ROWS], final_screen())
+            self.assertEqual(prompt_row, DRAWING_ROWS)
+            self.assertEqual(rows[DRAWING_ROWS + 1:], [""] * (len(rows) - DRAWING_ROWS - 1))
             history = shell.history()
             self.assertEqual([line for line in history if line.startswith("earlier")], earlier)
 
@@ -69,7 +69,7 @@ class ShellTest(unittest.TestCase):
         with Shell(80, 30) as shell:
             shell.type(f"seq 40; printf %s {shlex.quote(left)}; " + PROGRAM)
             rows, prompt_row = self.wait_for_prompt(shell, 0)
-            self.assertEqual(rows[:24], final_screen())
+            self.assertEqual(rows[:DRAWING_ROWS], final_screen())
             self.assertFalse([row for row in rows if "7777" in row], "\n".join(rows))
             self.assertIn(left, shell.history())
 
@@ -95,23 +95,40 @@ class ShellTest(unittest.TestCase):
             self.assertEqual(shell.history()[-1], final_screen()[0])
 
     def test_ctrl_z_then_fg_repaints_the_whole_picture(self):
-        # Twice: the second stop must be handled as the first was.
-        with Shell(80, 30) as shell:
-            shell.type(PROGRAM)
-            for stop in range(2):
-                time.sleep(4)
-                shell.keys("C-z")
-                rows = shell.wait_for(
-                    lambda rows: len([row for row in rows if "Stopped" in row]) == 1 and
-                    prompt_rows(rows, 148), 10)
-                stopped_row = self.only_row(rows, lambda row: "Stopped" in row)
-                self.assert_whole_picture_above(rows, stopped_row, walker=True)
-                self.assertFalse([row for row in rows if "^Z" in row], "\n".join(rows))
-                time.sleep(1)
-                shell.type("fg")
-            rows, prompt_row = self.wait_for_prompt(shell, 0)
-            self.assertEqual(rows[:24], final_screen())
-            self.assertEqual(prompt_row, 24)
+        # Twice: the second stop must be handled as the first was. On 80 x 24
+        # the shell's "Stopped" line and its prompt scroll the picture up, so
+        # the walker goes on drawing on the right rows only after a repaint.
+        # Each case: the pane's size, and the row of the prompt after the run.
+        # The stops come at about 17 s and 19 s of the walk, while the walker
+        # is low in the maze, where the scrolled pane still shows it.
+        cases = [(80, 30, DRAWING_ROWS), (80, 24, 23)]
+
+        def stop_twice(case):
+            columns, rows, _ = case
+            stops = []
+            with Shell(columns, rows) as shell:
+                shell.type(PROGRAM)
+                for walk_before_stop in (17, 2):
+                    time.sleep(walk_before_stop)
+                    shell.keys("C-z")
+                    stops.append(shell.wait_for(
+                        lambda rows: len([row for row in rows if "Stopped" in row]) == 1 and
+                        prompt_rows(rows, 148), 10))
+                    time.sleep(1)
+                    shell.type("fg")
+                return case, stops, self.wait_for_prompt(shell, 0)
+
+        with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+            for case, stops, (rows, prompt_row) in pool.map(stop_twice, cases):
+                with self.subTest(case=case):
+                    for stopped in stops:
+                        stopped_row = self.only_row(stopped, lambda row: "Stopped" in row)
+                        self.assert_whole_picture_above(stopped, stopped_row, walker=True)
+                        self.assertFalse([row for row in stopped if "^Z" in row],
+                                         "\n".join(stopped))
+                    # The final picture's last rows, the prompt right under them.
+                    self.assertEqual(prompt_row, case[2], "\n".join(rows))
+                    self.assertEqual(rows[:prompt_row], final_screen()[-prompt_row:])
 
     def test_ctrl_c_on_80_by_24_leaves_the_prompt_under_the_panel(self):
         with Shell(80, 24) as shell:

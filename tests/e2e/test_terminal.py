@@ -4,8 +4,8 @@ import signal
 import time
 import unittest
 
-from harness import (HEIGHT, MAZEWALK, PROMPT, Terminal, clip, final_screen, layout, parse_panel,
-                     shows_verdict)
+from harness import (DRAWING_ROWS, HEIGHT, MAZEWALK, PANEL_ROW, PROMPT, Terminal, clip,
+                     final_screen, layout, parse_panel, shows_verdict)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 
@@ -14,9 +14,9 @@ class TerminalTest(unittest.TestCase):
 
     def assert_final_screen(self, terminal):
         rows = terminal.wait_for(shows_verdict, RUN_TIMEOUT)
-        self.assertEqual(terminal.cursor(), (0, 24))
-        self.assertEqual(rows[:24], final_screen())
-        self.assertEqual(rows[24:], [""] * (len(rows) - 24))
+        self.assertEqual(terminal.cursor(), (0, DRAWING_ROWS))
+        self.assertEqual(rows[:DRAWING_ROWS], final_screen())
+        self.assertEqual(rows[DRAWING_ROWS:], [""] * (len(rows) - DRAWING_ROWS))
         self.assertEqual(terminal.ending(10), "exit 0")
 
     def test_final_screen_and_mid_walk(self):
@@ -80,7 +80,7 @@ class TerminalTest(unittest.TestCase):
             self.assertEqual(terminal.cursor(), (len(PROMPT), 23))
             self.assertEqual([row.count("X") for row in rows[:HEIGHT]].count(1), 1)
             self.assertEqual([row.replace("X", ".") for row in rows[:HEIGHT]], layout())
-            self.assertTrue(rows[20].startswith("방향전환 횟수"))
+            self.assertTrue(rows[PANEL_ROW].startswith("방향전환 횟수"))
 
 
 if __name__ == "__main__":

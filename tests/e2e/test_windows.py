@@ -7,8 +7,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (PROMPT, Terminal, bottom_of_picture, clip, expected_text, final_screen,
-                     shows_verdict)
+from harness import (DRAWING_ROWS, PROMPT, Terminal, bottom_of_picture, clip, expected_text,
+                     final_screen, shows_verdict)
 
 MAZEWALK_EXE = os.environ.get("MAZEWALK_EXE", "")
 WINE_PREFIX = os.environ.get("WINE_PREFIX", "")
@@ -45,9 +45,9 @@ class WindowsTest(unittest.TestCase):
         self.assertTrue(has_locale(language), f"locale {language} is not generated")
         with Terminal(80, 30, [wine(), MAZEWALK_EXE], wine_environment(language)) as terminal:
             rows = terminal.wait_for(shows_verdict, RUN_TIMEOUT)
-            self.assertEqual(rows[:24], final_screen())
-            self.assertEqual(rows[24:], [""] * (len(rows) - 24))
-            self.assertEqual(terminal.cursor(), (0, 24))
+            self.assertEqual(rows[:DRAWING_ROWS], final_screen())
+            self.assertEqual(rows[DRAWING_ROWS:], [""] * (len(rows) - DRAWING_ROWS))
+            self.assertEqual(terminal.cursor(), (0, DRAWING_ROWS))
             self.assertEqual(terminal.ending(30), "exit 0")
 
     def test_console_with_korean_code_page(self):

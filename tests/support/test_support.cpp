@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/run_figures.h"
+
 std::vector<std::string> read_golden(const std::string& name) {
     std::ifstream file(std::string(GOLDEN_DIR) + "/" + name);
     EXPECT_TRUE(file) << "missing golden file " << name;
@@ -75,12 +77,12 @@ int count_panels(std::size_t from) {
 }
 
 bool read_panel(const virtual_console::Rows& screen, Panel* panel) {
-    return std::sscanf(screen[20].c_str(), "방향전환 횟수     좌 : %d,   우 : %d", &panel->left,
-                       &panel->right) == 2 &&
-           std::sscanf(screen[21].c_str(),
+    return std::sscanf(screen[TURNS_ROW].c_str(), "방향전환 횟수     좌 : %d,   우 : %d",
+                       &panel->left, &panel->right) == 2 &&
+           std::sscanf(screen[MOVES_ROW].c_str(),
                        "방향별 이동 횟수  동 : %d,   서 : %d,   남 : %d,   북 : %d", &panel->east,
                        &panel->west, &panel->south, &panel->north) == 4 &&
-           std::sscanf(screen[22].c_str(), "총 이동 거리 : %d", &panel->total) == 1;
+           std::sscanf(screen[TOTAL_ROW].c_str(), "총 이동 거리 : %d", &panel->total) == 1;
 }
 
 void expect_first_walk_in_process() {

@@ -40,7 +40,7 @@ void PrintTo(const Panel& panel, std::ostream* out);
 // How many times the panel was drawn in the text written from offset from on.
 int count_panels(std::size_t from = 0);
 
-// Reads rows 20 to 22 back into numbers; false if they are not the panel.
+// Reads the panel's rows back into numbers; false if they are not the panel.
 bool read_panel(const virtual_console::Rows& screen, Panel* panel);
 
 // A copy of the model whose spans of changes no view can use, as if they
