@@ -106,10 +106,14 @@ void checking_present(Present present) {
     }
 }
 
-// The events due by then, in order.
-void happen_until(Clock::time_point until) {
+// The events due before then, in order; with at_then, those due then too.
+// A wait takes those due before its end, so that an event due at the end of
+// a pause comes after the pause's last look, right before the program's
+// next call, which takes it.
+void happen_until(Clock::time_point until, bool at_then = false) {
     while (run.next_event < run.events.size() &&
-           run.start + milliseconds(run.events[run.next_event].at) <= until) {
+           (run.start + milliseconds(run.events[run.next_event].at) < until ||
+            (at_then && run.start + milliseconds(run.events[run.next_event].at) == until))) {
         const Event& event = run.events[run.next_event++];
         run.current = std::max(run.current, run.start + milliseconds(event.at));
         if (event.columns == 0) {
@@ -141,6 +145,7 @@ struct TestClock {
 }  // namespace
 
 void set_cursor(std::int32_t x, std::int32_t y) {
+    happen_until(run.current, true);
     checking_history([&] { back_end_set_cursor(run.back_end, x, y); });
 }
 
@@ -150,6 +155,7 @@ void print_text(const char* format, ...) {
     va_start(arguments, format);
     int length = std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    happen_until(run.current, true);
     checking_history([&] {
         back_end_print(run.back_end, buffer_double::CONSOLE, text,
                        static_cast<std::size_t>(length));
@@ -157,6 +163,7 @@ void print_text(const char* format, ...) {
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {
+    happen_until(run.current, true);
     back_end_pause(run.back_end, buffer_double::CONSOLE, test_clock, run.timing,
                    milliseconds(milliseconds_to_pause),
                    [](auto present) { checking_present(present); });
@@ -261,7 +268,7 @@ const Case CASES[] = {
     {"resized twice between two looks", 100, 30, {{9990, 60, 12}, {10010, 100, 30}}},
     {"80x24 widened as the walk's last pause ends", 80, 24, {{37099, 100, 24}}},
     {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{38000, 80, 24}}},
-    {"100x24 narrowed to 80x24 before the verdict", 100, 24, {{37099, 80, 24}}},
+    {"100x24 narrowed to 80x24 right before the verdict", 100, 24, {{37100, 80, 24}}},
     {"80x23 grown to 80x24 in the final pause", 80, 23, {{38000, 80, 24}}},
     {"120x30 shrunk to 80x24 a few milliseconds before the verdict", 120, 30, {{37097, 80, 24}}},
     {"60x12 grown to 100x40 mid-walk", 60, 12, {{10030, 100, 40}}},

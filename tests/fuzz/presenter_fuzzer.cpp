@@ -60,6 +60,8 @@
 // A check that fails prints what differs and aborts, which libFuzzer takes
 // for a crash and the replay driver for a failed test.
 #include <algorithm>
+#include <chrono>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +70,9 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "console/buffer_back_end.h"
+#include "console/console.h"
 #include "console/terminal_back_end.h"
 #include "console/window.h"
 #include "support/back_end_checks.h"
@@ -582,6 +586,217 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     return 0;
 }
 
+// ---- The program's own stream, on the console buffer -------------------------------
+
+// What the program asks of its console, recorded once from its real run.
+struct ProgramCall {
+    enum { CURSOR, TEXT, PAUSE } kind;
+    int x, y;
+    std::string text;
+    int milliseconds;
+};
+
+std::vector<ProgramCall> program_calls;
+
+}  // namespace
+
+void set_cursor(std::int32_t x, std::int32_t y) {
+    program_calls.push_back({ProgramCall::CURSOR, x, y, "", 0});
+}
+
+void print_text(const char* format, ...) {
+    char text[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    program_calls.push_back(
+        {ProgramCall::TEXT, 0, 0, std::string(text, length > 0 ? length : 0), 0});
+}
+
+void pause_ms(std::int32_t milliseconds) {
+    program_calls.push_back({ProgramCall::PAUSE, 0, 0, "", milliseconds});
+}
+
+namespace {
+
+const std::vector<ProgramCall>& program_stream() {
+    static bool recorded = [] {
+        std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
+        load_layout(maze, BUILTIN_LAYOUT);
+        run_maze(maze);
+        return true;
+    }();
+    (void)recorded;
+    return program_calls;
+}
+
+// Something that happens to the console at a moment of the run: a resize of
+// a kind, or Ctrl-C.
+struct StreamEvent {
+    int at;  // milliseconds from the start
+    bool interrupt;
+    int columns;
+    int rows;
+    buffer_double::Resize kind;
+};
+
+using StreamClock = std::chrono::steady_clock;
+
+struct StreamRun {
+    BufferBackEnd back_end;  // large: a screen
+    std::vector<StreamEvent> events;
+    std::size_t next_event;
+    StreamClock::time_point start;
+    StreamClock::time_point current;
+    PauseTiming<StreamClock::time_point> timing;
+    bool checking;  // from the first event on: before it, the run is the plain one
+    bool interrupted;
+    std::size_t calls_at_interrupt;
+    int refused_before_resize;
+};
+
+StreamRun stream;
+
+template <typename Call>
+void stream_call(const char* what, Call action, bool present = false) {
+    if (!stream.checking) {
+        action();
+        return;
+    }
+    BeforeCall before = before_call(stream.back_end, present);
+    action();
+    check_fault(what, call_fault(before, stream.back_end));
+    buffer.faults.clear();
+    if (present) {
+        check_fault("after a pause", present_fault(stream.back_end, stream.refused_before_resize));
+    }
+}
+
+// The buffer as Ctrl-C's handler leaves it: the cursor at column 0 under
+// the drawing, or on the bottom row, and nothing else changed.
+void stream_interrupt() {
+    Rows before = buffer_double::shown();
+    BufferBackEnd& back_end = stream.back_end;
+    stream_call("at Ctrl-C", [&] { back_end_interrupt(back_end, buffer_double::CONSOLE); });
+    if (buffer_double::shown() != before) {
+        fail("Ctrl-C changed the picture", before, buffer_double::shown());
+    }
+    int under = back_end.screen.lowest_drawn_row + 1 - back_end.view.top;
+    int bottom = buffer.rows - 1;
+    Position expected = {0, under < 0 ? 0 : under > bottom ? bottom : under};
+    check_position("after Ctrl-C", expected, buffer.cursor);
+    stream.interrupted = true;
+    stream.calls_at_interrupt = buffer.log.size();
+}
+
+// The events due before then; with at_then, those due then too. An event
+// due as a pause ends comes after its last look, before the program's next
+// call.
+void happen_until(StreamClock::time_point until, bool at_then = false) {
+    while (stream.next_event < stream.events.size()) {
+        auto due = stream.start + std::chrono::milliseconds(stream.events[stream.next_event].at);
+        if (due > until || (due == until && !at_then)) {
+            break;
+        }
+        const StreamEvent& event = stream.events[stream.next_event++];
+        stream.checking = true;
+        if (stream.interrupted) {
+            continue;
+        }
+        if (event.interrupt) {
+            stream_interrupt();
+        } else {
+            buffer_double::resize(event.columns, event.rows, event.kind);
+            stream.refused_before_resize = buffer.refused;
+        }
+    }
+}
+
+struct FuzzClock {
+    using time_point = StreamClock::time_point;
+    using duration = StreamClock::duration;
+    time_point now() const { return stream.current; }
+    void wait_until(time_point end) {
+        happen_until(end);
+        stream.current = std::max(stream.current, end);
+    }
+};
+
+// A size near the one given, or any.
+int size_near(Input& input, int size, int largest) {
+    int choice = input.byte();
+    int near = size + choice % 7 - 3;
+    int any = 1 + choice % largest;
+    return std::clamp(choice < 160 ? near : any, 1, largest);
+}
+
+// The program's real run on a buffer of that size, resized at any moment of
+// it (in the final pause too) in any of the ways consoles resize, and maybe
+// cut short by Ctrl-C; every call checked from the first event on, and
+// after Ctrl-C no call at all.
+int fuzz_program_stream(Input& input, int columns, int rows) {
+    const std::vector<ProgramCall>& calls = program_stream();
+    const int run_length = 39100;
+    stream.events.clear();
+    int event_columns = columns;
+    int event_rows = rows;
+    while (!input.empty()) {
+        StreamEvent event = {};
+        int high = input.byte();
+        event.at = run_length - (high * 256 + input.byte()) % (run_length + 1);
+        int what = input.byte();
+        event.interrupt = what % 8 == 7;
+        event.kind = buffer_double::RESIZE_KINDS[what % 4];
+        event_columns = event.columns = size_near(input, event_columns, 120);
+        event_rows = event.rows = size_near(input, event_rows, 40);
+        stream.events.push_back(event);
+    }
+    std::stable_sort(stream.events.begin(), stream.events.end(),
+                     [](const StreamEvent& a, const StreamEvent& b) { return a.at < b.at; });
+    buffer_double::start_with_earlier_text(columns, rows);
+    start_checks();
+    start_buffer_back_end(stream.back_end, buffer_double::CONSOLE);
+    stream.next_event = 0;
+    stream.start = StreamClock::time_point(std::chrono::seconds(1000));
+    stream.current = stream.start;
+    start_pause_timing(stream.timing, stream.start);
+    stream.checking = false;
+    stream.interrupted = false;
+    stream.refused_before_resize = 0;
+    FuzzClock clock;
+    BufferBackEnd& back_end = stream.back_end;
+    for (const ProgramCall& call : calls) {
+        happen_until(stream.current, true);
+        switch (call.kind) {
+            case ProgramCall::CURSOR:
+                stream_call("after a move", [&] { back_end_set_cursor(back_end, call.x, call.y); });
+                break;
+            case ProgramCall::TEXT:
+                stream_call("after a text", [&] {
+                    back_end_print(back_end, buffer_double::CONSOLE, call.text.data(),
+                                   call.text.size());
+                });
+                break;
+            case ProgramCall::PAUSE:
+                back_end_pause(back_end, buffer_double::CONSOLE, clock, stream.timing,
+                               std::chrono::milliseconds(call.milliseconds),
+                               [](auto present) { stream_call("at a pause", present, true); });
+                break;
+        }
+    }
+    happen_until(stream.current + std::chrono::hours(1));
+    if (stream.interrupted && buffer.log.size() != stream.calls_at_interrupt) {
+        fail("a call after Ctrl-C: " + buffer.log[stream.calls_at_interrupt], {}, {});
+    }
+    if (!stream.interrupted) {
+        stream_call(
+            "at the last look", [&] { back_end_present(back_end, buffer_double::CONSOLE, true); },
+            true);
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -590,6 +805,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int columns = input.number(1, 120);
     int rows = input.number(1, 40);
     int kind = input.byte();
+    if ((kind & 0x0E) == 0x06) {
+        return fuzz_program_stream(input, columns, rows);
+    }
     if (kind / 2 % 2 == 1) {
         return fuzz_buffer(input, columns, rows);
     }
