@@ -706,8 +706,17 @@ void happen_until(StreamClock::time_point until, bool at_then = false) {
         }
         if (event.interrupt) {
             stream_interrupt();
-        } else {
-            buffer_double::resize(event.columns, event.rows, event.kind);
+            continue;
+        }
+        // Nobody can tell a buffer given back the size that the back end
+        // last saw from one never resized: the fuzzer gives it another.
+        const BufferView& view = stream.back_end.view;
+        int columns = event.columns;
+        if (columns == view.columns && event.rows == view.rows) {
+            columns = columns < 120 ? columns + 1 : columns - 1;
+        }
+        if (columns != buffer.columns || event.rows != buffer.rows) {
+            buffer_double::resize(columns, event.rows, event.kind);
             stream.refused_before_resize = buffer.refused;
         }
     }
