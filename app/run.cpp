@@ -6,8 +6,8 @@
 
 // A console that holds the drawing is one that has room for it down to the
 // verdict's row, and the drawing lies within the model.
-static_assert(DRAWING_ROWS == HOLDING_ROWS, "the drawing ends on the verdict's row");
-static_assert(MAZE_WIDTH <= HOLDING_COLUMNS && VERDICT_ROW < SCREEN_ROWS, "the drawing fits");
+static_assert(DRAWING_ROWS == CLASSIC_ROWS, "the drawing ends on the verdict's row");
+static_assert(MAZE_WIDTH <= CLASSIC_COLUMNS && VERDICT_ROW < SCREEN_ROWS, "the drawing fits");
 
 int run_maze(const std::uint8_t maze[][MAZE_WIDTH]) {
     draw_maze(maze);

@@ -91,8 +91,8 @@ bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole
     return true;
 }
 
-}  // namespace
-
+// Writes cells [range) of a model row where the buffer shows it, as
+// write_cells does; nothing where it does not show the row.
 bool write_model_cells(const Screen& screen, BufferView& view, int model_row, Columns range,
                        const BufferConsole& console) {
     if (model_row < view.top || model_row - view.top >= view.rows || model_row >= SCREEN_ROWS) {
@@ -104,10 +104,28 @@ bool write_model_cells(const Screen& screen, BufferView& view, int model_row, Co
            write_cells(screen, model_row, range, model_row - view.top, view, console);
 }
 
+// The cursor where it waits in the buffer (resting_cursor).
+bool rest_cursor(const Screen& screen, const BufferView& view, const BufferConsole& console) {
+    Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
+    return console.put_cursor(cursor.x, cursor.y);
+}
+
+}  // namespace
+
+bool write_changes(const Screen& screen, BufferView& view, const TextChanges& changes,
+                   const BufferConsole& console) {
+    for (int row = changes.first_row; row <= changes.last_row; ++row) {
+        if (!write_model_cells(screen, view, row, changes.columns[row], console)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
     int top = window_top(screen, view.rows);
-    int lines = std::min(top - view.top, view.rows);
-    if (lines <= 0) {
+    int lines = scrolled_lines(view.top, top, view.rows);
+    if (lines == 0) {
         return true;
     }
     if (!console.scroll_into_history(view.rows - 1, lines)) {
@@ -130,32 +148,36 @@ bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& 
     return true;
 }
 
-bool put_cursor_within(const Screen& screen, const BufferView& view, const BufferConsole& console) {
-    Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
-    return console.put_cursor(cursor.x, cursor.y);
+bool holds_drawing(const BufferView& view) {
+    return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
 }
 
-bool holds_drawing(const BufferView& view) {
-    return view.columns >= HOLDING_COLUMNS && view.rows >= HOLDING_ROWS;
+void start_buffer_view(BufferView& view, int columns, int rows) {
+    view = BufferView();
+    view.columns = columns;
+    view.rows = rows;
+    view.contents_unknown = !holds_drawing(view);
 }
 
 void look_at_buffer(BufferView& view, int columns, int rows) {
-    bool first_look = view.columns == 0;
-    if (!first_look && columns == view.columns && rows == view.rows) {
+    if (columns == view.columns && rows == view.rows) {
         return;
     }
-    view.text_rows =
-        first_look ? 0 : std::min(view.text_rows + std::max(rows - view.rows, 0), rows);
+    view.text_rows = std::min(view.text_rows + std::max(rows - view.rows, 0), rows);
     view.columns = columns;
     view.rows = rows;
-    view.contents_unknown = !first_look || !holds_drawing(view);
+    view.contents_unknown = true;
+}
+
+void forget_view(BufferView& view) {
+    view.contents_unknown = true;
 }
 
 bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
     if (holds_drawing(view)) {
         // The text went out as it came; the cursor goes where it waits.
         bool painted = !view.contents_unknown || repaint_drawing(screen, view, console);
-        return painted && put_cursor_within(screen, view, console);
+        return painted && rest_cursor(screen, view, console);
     }
     bool taken = true;
     if (view.contents_unknown) {
@@ -168,7 +190,7 @@ bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
         }
     }
     taken &= write_window(screen, view, console);
-    taken &= put_cursor_within(screen, view, console);
+    taken &= rest_cursor(screen, view, console);
     return taken;
 }
 

@@ -58,8 +58,8 @@ constexpr int OUTPUT_FD = STDOUT_FILENO;
 
 // A terminal that cannot tell its size is taken to hold the drawing, and a
 // row under it for the cursor, so that no newline of the program scrolls it.
-constexpr int DEFAULT_COLUMNS = HOLDING_COLUMNS;
-constexpr int DEFAULT_ROWS = HOLDING_ROWS + 1;
+constexpr int DEFAULT_COLUMNS = CLASSIC_COLUMNS;
+constexpr int DEFAULT_ROWS = CLASSIC_ROWS + 1;
 
 // ---- State ------------------------------------------------------------------
 

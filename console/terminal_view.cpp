@@ -197,7 +197,7 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
     put(out, best.data, best.length);
 }
 
-void put_cursor(TerminalView& view, Bytes& out, int x, int y) {
+void send_cursor(TerminalView& view, Bytes& out, int x, int y) {
     put_move(out, view, view.cursor_x, view.cursor_y, x, y);
     view.cursor_x = x;
     view.cursor_y = y;
@@ -313,7 +313,7 @@ struct Frame {
 
 void send_run(Frame& frame, const Run& run) {
     TerminalView& view = frame.view;
-    put_cursor(view, frame.out, run.first, run.row);
+    send_cursor(view, frame.out, run.first, run.row);
     const ScreenRow& model_row = model_row_of(frame.screen, view, run.row);
     for (int x = run.first; x < run.last; ++x) {
         char32_t cell = shown_cell(model_row, x, view.columns);
@@ -381,21 +381,22 @@ void present_window(const Screen& screen, TerminalView& view, Bytes& out, int en
         }
     }
     if (erase_outside && view.rows > rows) {
-        put_cursor(view, out, 0, rows);
+        send_cursor(view, out, 0, rows);
         put(out, "\x1b[J", 3);
     }
     if (frame.has_final_run) {
         send_run(frame, frame.final_run);
     }
-    put_cursor(view, out, end_x, end_y);
+    send_cursor(view, out, end_x, end_y);
     std::memcpy(view.shown_versions, versions, sizeof *versions * rows);
 }
 
-// Scrolls the terminal up by lines, with line feeds at its bottom row.
-void scroll_by_line_feeds(TerminalView& view, Bytes& out, int lines) {
-    if (lines > view.rows) {
-        lines = view.rows;
-    }
+// Moves the window's top down to where the window rule puts it, with line
+// feeds at the terminal's bottom row, which scroll its top rows into its
+// scrollback.
+void scroll_window(const Screen& screen, TerminalView& view, Bytes& out) {
+    int top = window_top(screen, view.rows);
+    int lines = scrolled_lines(view.top, top, view.rows);
     put_repeated(out, '\n', lines);
     for (int row = 0; row < SCREEN_ROWS; ++row) {
         int from = row + lines;
@@ -414,6 +415,7 @@ void scroll_by_line_feeds(TerminalView& view, Bytes& out, int lines) {
     if (view.line_feed_returns) {
         view.cursor_x = 0;
     }
+    view.top = top;
 }
 
 void fill_view(TerminalView& view, char32_t cell) {
@@ -425,6 +427,16 @@ void fill_view(TerminalView& view, char32_t cell) {
     for (std::uint32_t& version : view.shown_versions) {
         version = 0;
     }
+}
+
+// Erases the whole terminal, which then stands for the model's window.
+void erase_view(const Screen& screen, TerminalView& view, Bytes& out) {
+    put(out, "\x1b[H\x1b[2J", 7);
+    fill_view(view, BLANK);
+    view.top = window_top(screen, view.rows);
+    view.cursor_x = 0;
+    view.cursor_y = 0;
+    view.outside_unknown = false;
 }
 
 }  // namespace
@@ -454,15 +466,6 @@ void scroll_away(const Screen& screen, TerminalView& view, Bytes& out) {
     view.outside_unknown = false;
 }
 
-void erase_view(const Screen& screen, TerminalView& view, Bytes& out) {
-    put(out, "\x1b[H\x1b[2J", 7);
-    fill_view(view, BLANK);
-    view.top = window_top(screen, view.rows);
-    view.cursor_x = 0;
-    view.cursor_y = 0;
-    view.outside_unknown = false;
-}
-
 void restart_view(const Screen& screen, TerminalView& view, int columns, int rows,
                   bool line_feed_returns, bool resized, Bytes& out) {
     bool erase = resized || columns != view.columns || rows != view.rows;
@@ -487,8 +490,7 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
         // erased before it goes into the scrollback.
         present_window(screen, view, out, 0, view.rows - 1, true);
         view.outside_unknown = false;
-        scroll_by_line_feeds(view, out, top - view.top);
-        view.top = top;
+        scroll_window(screen, view, out);
     }
     Position end = resting_cursor(screen, view.top, view.columns, view.rows);
     present_window(screen, view, out, end.x, end.y, true);

@@ -52,9 +52,6 @@ void forget_view(TerminalView& view);
 // then stands for the model's window, wherever that is.
 void scroll_away(const Screen& screen, TerminalView& view, Bytes& out);
 
-// Erases the whole terminal, which then stands for the model's window.
-void erase_view(const Screen& screen, TerminalView& view, Bytes& out);
-
 // Starts the view again, at the terminal's size now, after somebody else
 // wrote on it (the shell, while we were stopped) or it was resized. Nothing
 // it shows is known any more. A resized terminal has moved its content

@@ -7,6 +7,10 @@ int window_top(const Screen& screen, int rows) {
     return std::max(lowest - rows + 1, 0);
 }
 
+int scrolled_lines(int shown_top, int top, int rows) {
+    return std::clamp(top - shown_top, 0, rows);
+}
+
 int shown_columns(int columns) {
     return std::min(columns, SCREEN_COLUMNS);
 }

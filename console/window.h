@@ -1,19 +1,20 @@
 // What a window onto the screen model shows. A window is a terminal, or a
 // Windows console buffer smaller than the drawing: `columns` wide, `rows`
 // tall, its top row showing model row `top`. The VT view (terminal_view.h)
-// and the console buffer view (buffer_view.h) both keep to these rules, and
-// nothing else states them.
+// and the console buffer view (buffer_view.h) both keep to these rules; a
+// rule that both need is stated here.
 #pragma once
 
 #include <cstdint>
 
 #include "console/screen.h"
 
-// A window at least this big holds the whole drawing at the positions the
-// program gives it: the model's width, and the 24 rows of the classic
-// terminal, whose bottom row the verdict's newline scrolls.
-constexpr int HOLDING_COLUMNS = SCREEN_COLUMNS;
-constexpr int HOLDING_ROWS = 24;
+// The classic terminal: 80 columns by 24 rows. A console buffer at least
+// this big is taken to hold the program's drawing at the positions it gives
+// (app/run.cpp asserts that the drawing fits), and so gets its text as it
+// comes.
+constexpr int CLASSIC_COLUMNS = SCREEN_COLUMNS;
+constexpr int CLASSIC_ROWS = 24;
 
 struct Position {
     int x;
@@ -28,6 +29,11 @@ inline bool operator==(Position a, Position b) {
 // window moves down only when a "\n" takes the cursor below its bottom row,
 // as a terminal scrolls for a newline at its bottom row.
 int window_top(const Screen& screen, int rows);
+
+// The lines that newlines at the bottom row of a window that many rows tall
+// scroll it by, when its top moves down from shown_top to top: one a row,
+// but no more than it has rows, after which it shows nothing it showed.
+int scrolled_lines(int shown_top, int top, int rows);
 
 // The model columns that a window that wide shows, from column 0; past them
 // it shows blanks.

@@ -75,7 +75,11 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
         const Screen& model = virtual_console::model();
         int old_top = view.top;
         bool size_known = view.columns == buffer.columns && view.rows == buffer.rows;
-        look_at_buffer(view, buffer.columns, buffer.rows);
+        if (this_pause == 0) {
+            start_buffer_view(view, buffer.columns, buffer.rows);
+        } else {
+            look_at_buffer(view, buffer.columns, buffer.rows);
+        }
         buffer.log.clear();
         present_buffer(model, view, buffer_double::CONSOLE);
         for (const std::string& call : buffer.log) {
@@ -191,8 +195,8 @@ TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {
     buffer_double::start_with_earlier_text(size.columns, size.rows);
     BufferView with_spans = {};
     BufferView without_spans = {};
-    look_at_buffer(with_spans, size.columns, size.rows);
-    look_at_buffer(without_spans, size.columns, size.rows);
+    start_buffer_view(with_spans, size.columns, size.rows);
+    start_buffer_view(without_spans, size.columns, size.rows);
     static Screen without;
     int pauses = 0;
     virtual_console::keep_screens(false);
