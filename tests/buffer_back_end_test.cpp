@@ -27,6 +27,7 @@
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
 #include "support/model_view.h"
+#include "support/run_figures.h"
 
 namespace {
 
@@ -231,8 +232,8 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     load_layout(maze, BUILTIN_LAYOUT);
     EXPECT_EQ(run_maze(maze), 0);
     happen_until(run.current + milliseconds(1000000));
-    EXPECT_EQ(run.pauses, 743);
-    EXPECT_EQ(run.current - run.start, milliseconds(39100));
+    EXPECT_EQ(run.pauses, BUILTIN_PAUSES);
+    EXPECT_EQ(run.current - run.start, BUILTIN_RUN_TIME);
     if (run.interrupted) {
         EXPECT_EQ(buffer.log.size(), run.calls_at_interrupt) << "a call after Ctrl-C";
         return;
@@ -256,21 +257,29 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     EXPECT_EQ(repeated_drawing_line(buffer.history, buffer.columns), "") << "in the history";
 }
 
+// Moments of the run: the end of the walk, when the verdict is printed, and
+// a moment of the final pause.
+constexpr int WALK_END = static_cast<int>(BUILTIN_WALK_TIME.count());
+constexpr int FINAL_PAUSE = WALK_END + 900;
+
 const Case CASES[] = {
     {"120x30 shrunk to 40x7 between two pauses of the walk", 120, 30, {{10000, 40, 7}}},
-    {"100x24, narrower in the final pause", 100, 24, {{38000, 90, 24}}},
-    {"80x24, narrower in the final pause", 80, 24, {{38000, 72, 24}}},
-    {"80x24, wider in the final pause", 80, 24, {{38000, 100, 24}}},
+    {"100x24, narrower in the final pause", 100, 24, {{FINAL_PAUSE, 90, 24}}},
+    {"80x24, narrower in the final pause", 80, 24, {{FINAL_PAUSE, 72, 24}}},
+    {"80x24, wider in the final pause", 80, 24, {{FINAL_PAUSE, 100, 24}}},
     {"60x12 grown to 120x40 and shrunk again", 60, 12, {{10000, 120, 40}, {20030, 60, 12}}},
     {"Ctrl-C right after a shrink", 80, 30, {{20010, 40, 7}, {20011, 0, 0}}},
     {"Ctrl-C right after a growth", 40, 7, {{20010, 120, 40}, {20011, 0, 0}}},
     {"80x30 shrunk to 80x21, where the panel's moves are taken", 80, 30, {{5000, 80, 21}}},
     {"resized twice between two looks", 100, 30, {{9990, 60, 12}, {10010, 100, 30}}},
-    {"80x24 widened as the walk's last pause ends", 80, 24, {{37099, 100, 24}}},
-    {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{38000, 80, 24}}},
-    {"100x24 narrowed to 80x24 right before the verdict", 100, 24, {{37100, 80, 24}}},
-    {"80x23 grown to 80x24 in the final pause", 80, 23, {{38000, 80, 24}}},
-    {"120x30 shrunk to 80x24 a few milliseconds before the verdict", 120, 30, {{37097, 80, 24}}},
+    {"80x24 widened as the walk's last pause ends", 80, 24, {{WALK_END - 1, 100, 24}}},
+    {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{FINAL_PAUSE, 80, 24}}},
+    {"100x24 narrowed to 80x24 right before the verdict", 100, 24, {{WALK_END, 80, 24}}},
+    {"80x23 grown to 80x24 in the final pause", 80, 23, {{FINAL_PAUSE, 80, 24}}},
+    {"120x30 shrunk to 80x24 a few milliseconds before the verdict",
+     120,
+     30,
+     {{WALK_END - 3, 80, 24}}},
     {"60x12 grown to 100x40 mid-walk", 60, 12, {{10030, 100, 40}}},
 };
 

@@ -79,6 +79,7 @@
 #include "support/buffer_double.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
+#include "support/run_figures.h"
 
 namespace {
 
@@ -746,7 +747,7 @@ int size_near(Input& input, int size, int largest) {
 // after Ctrl-C no call at all.
 int fuzz_program_stream(Input& input, int columns, int rows) {
     const std::vector<ProgramCall>& calls = program_stream();
-    const int run_length = 39100;
+    const int run_length = static_cast<int>(BUILTIN_RUN_TIME.count());
     stream.events.clear();
     int event_columns = columns;
     int event_rows = rows;
