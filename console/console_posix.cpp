@@ -1,33 +1,21 @@
 // Console back end for POSIX terminals (Linux, macOS): the system calls,
 // the signal handlers and the sleeps. What each step sends is chosen in
-// terminal_back_end.cpp, free of them.
-//
-// On a terminal, set_cursor and print_text only change the screen model. At
-// each pause the terminal is brought up to date with it in one write(), in
-// the fewest bytes of VT sequences that terminal_view.cpp can find; the
-// sequences are listed there. Before the first frame, whatever the terminal
-// showed is scrolled up into its scrollback, so none of it shows through the
-// drawing and none of it is lost.
+// terminal_back_end.cpp, free of them; docs/architecture.md tells the flow
+// of a pause and of an interrupt.
 //
 // Signals, on a terminal:
-//   SIGCONT    the shell has written over the picture while we were stopped:
-//              every cell is sent again
+//   SIGCONT    the view starts again and every cell is sent again
 //   SIGWINCH   the size is read again, the terminal erased and repainted
 //   SIGINT, SIGQUIT, SIGTERM
-//              the whole picture is sent again, which takes out the "^C" echo
-//              wherever it fell, even where the tty discarded the last frames
-//              before the terminal got them; the cursor goes under the
-//              drawing, and the program dies of the signal, as the parent
-//              expects
+//              the whole picture is sent again and the cursor put under the
+//              drawing; then the program dies of the signal
 //   SIGTSTP    the same, but the program stops instead, until SIGCONT
-// SIGCONT and SIGWINCH are blocked and taken only while a pause sleeps, so
-// that a repaint happens as soon as they come and never in the middle of a
-// frame. The handlers of the other four only record the signal; the pause
-// acts on it when the model is between changes, which is at once if it is
-// sleeping. A write blocked on a terminal that reads nothing gives up at
-// the signal, and what is written after it gives up when the terminal takes
-// nothing for EXIT_WRITE_PATIENCE_MS, so that the program still dies.
-// A signal that was ignored when the program started stays ignored.
+// SIGCONT and SIGWINCH are blocked but while a pause sleeps, so that a
+// repaint never comes in the middle of a frame. The other handlers only
+// record the signal, and the pause acts on it. A write blocked on a
+// terminal that reads nothing gives up at the signal, and what follows it
+// gives up after EXIT_WRITE_PATIENCE_MS, so that the program still dies. A
+// signal ignored when the program started stays ignored.
 //
 // When standard output is not a terminal, the text alone goes out, in program
 // order, with no escape sequence, in one write() per pause.
