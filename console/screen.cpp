@@ -19,6 +19,8 @@ void erase_cell(Screen& screen, int x, int y) {
 // Puts a character of that width at (x, y), on the grid, where another one
 // stands. The same character again would change nothing: a wide one is
 // always followed by its right half, and a narrow one never is.
+// With Track, notes the cells in changes too.
+template <bool Track>
 void put_character(Screen& screen, int x, int y, char32_t code_point, int width,
                    TextChanges* changes) {
     for (int i = 0; i < width; ++i) {
@@ -35,7 +37,7 @@ void put_character(Screen& screen, int x, int y, char32_t code_point, int width,
     Screen::ChangeSpan& span = screen.change_spans[y];
     span.first = first < span.first ? first : span.first;
     span.last = last > span.last ? last : span.last;
-    if (changes != nullptr) {
+    if (Track) {
         // A text goes down the rows, never up.
         for (; changes->last_row < y; ++changes->last_row) {
             changes->columns[changes->last_row + 1] = {SCREEN_COLUMNS, 0};
@@ -126,11 +128,16 @@ void move_cursor(Screen& screen, int x, int y) {
     screen.cursor_y = y;
 }
 
+namespace {
+
 // The program writes thousands of short texts, most of them printable ASCII,
 // and most of them again and again over what the grid already holds: each
 // of those has a short way of its own.
-void write_text(Screen& screen, const char* text, std::size_t length, TextChanges* changes) {
-    if (changes != nullptr) {
+// Written once for both: with Track, the changes are noted; without, the
+// compiler leaves out every trace of them.
+template <bool Track>
+void write_text_noting(Screen& screen, const char* text, std::size_t length, TextChanges* changes) {
+    if (Track) {
         changes->first_row = SCREEN_ROWS;
         changes->last_row = -1;
     }
@@ -152,7 +159,7 @@ void write_text(Screen& screen, const char* text, std::size_t length, TextChange
             drawn_row = y;
             do {
                 if ((*row)[x] != bytes[i]) {
-                    put_character(screen, x, y, bytes[i], 1, changes);
+                    put_character<Track>(screen, x, y, bytes[i], 1, changes);
                 }
                 ++x;
                 ++i;
@@ -174,7 +181,7 @@ void write_text(Screen& screen, const char* text, std::size_t length, TextChange
         int width = display_width(code_point);
         if (row != nullptr && x >= 0 && x <= SCREEN_COLUMNS - width) {
             if ((*row)[x] != code_point) {
-                put_character(screen, x, y, code_point, width, changes);
+                put_character<Track>(screen, x, y, code_point, width, changes);
             }
             drawn_row = y;
         } else {
@@ -190,4 +197,14 @@ void write_text(Screen& screen, const char* text, std::size_t length, TextChange
         screen.characters_off_screen == off_screen && length <= REMEMBERED_TEXT_BYTES) {
         remember_row_text(screen, start_x, start_y, text, length, effects);
     }
+}
+
+}  // namespace
+
+void write_text(Screen& screen, const char* text, std::size_t length) {
+    write_text_noting<false>(screen, text, length, nullptr);
+}
+
+void write_text(Screen& screen, const char* text, std::size_t length, TextChanges* changes) {
+    write_text_noting<true>(screen, text, length, changes);
 }

@@ -105,6 +105,6 @@ struct TextChanges {
 // cursor to column 0 of the next row, other control characters are dropped,
 // and writing over either half of a wide character blanks the other half.
 // The cursor may stand anywhere, off the grid too; past the largest int it
-// stays there. With changes, tells which cells the text changed.
-void write_text(Screen& screen, const char* text, std::size_t length,
-                TextChanges* changes = nullptr);
+// stays there. The second form tells which cells the text changed.
+void write_text(Screen& screen, const char* text, std::size_t length);
+void write_text(Screen& screen, const char* text, std::size_t length, TextChanges* changes);
