@@ -26,7 +26,7 @@ bool write_cells(const Screen& screen, int model_row, Columns range, int y, Buff
     if (!console.write_at(whole.first, y, text, length)) {
         return false;
     }
-    view.text_rows = std::max(view.text_rows, y + 1);
+    view.written_rows = std::max(view.written_rows, y + 1);
     return true;
 }
 
@@ -68,7 +68,7 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
     }
     if (view.contents_unknown) {
         taken &= blank_outside(view, console);
-        view.text_rows = view.rows;
+        view.written_rows = view.rows;
         view.contents_unknown = false;
     }
     return taken;
@@ -81,7 +81,8 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
 // buffer holds is somebody else's.
 bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole& console) {
     view.top = window_top(screen, view.rows);
-    int rows = std::min(std::max(view.text_rows, row_under_drawing(screen, view.top)), view.rows);
+    int rows = std::min(std::max(view.written_rows, window_row_under_drawing(screen, view.top)),
+                        view.rows);
     for (int y = 0; y < rows; ++y) {
         if (!write_whole_row(screen, view, y, console)) {
             return false;
@@ -163,7 +164,7 @@ void look_at_buffer(BufferView& view, int columns, int rows) {
     if (columns == view.columns && rows == view.rows) {
         return;
     }
-    view.text_rows = std::min(view.text_rows + std::max(rows - view.rows, 0), rows);
+    view.written_rows = std::min(view.written_rows + std::max(rows - view.rows, 0), rows);
     view.columns = columns;
     view.rows = rows;
     view.contents_unknown = true;
@@ -200,5 +201,5 @@ bool present_scrolls(const Screen& screen, const BufferView& view) {
 }
 
 int buffer_row_under_drawing(const Screen& screen, const BufferView& view) {
-    return std::clamp(row_under_drawing(screen, view.top), 0, std::max(view.rows - 1, 0));
+    return std::clamp(window_row_under_drawing(screen, view.top), 0, std::max(view.rows - 1, 0));
 }

@@ -43,7 +43,7 @@ struct BufferView {
     // The rows from its top that may hold the program's own text, at any
     // size it has had: what a repaint must cover, so that none of that text
     // is left where the window no longer has it.
-    int text_rows;
+    int written_rows;
     std::uint32_t shown_versions[SCREEN_ROWS];  // of the rows from top on
 };
 

@@ -10,8 +10,9 @@
 //              the whole picture is sent again and the cursor put under the
 //              drawing; then the program dies of the signal
 //   SIGTSTP    the same, but the program stops instead, until SIGCONT
-// SIGCONT and SIGWINCH are blocked but while a pause sleeps, so that a
-// repaint never comes in the middle of a frame. The other handlers only
+// SIGCONT and SIGWINCH stay blocked, so that a repaint never comes in the
+// middle of a frame; a pause sleeps until one comes (sigtimedwait takes it
+// still blocked; pselect lets its handler run). The other handlers only
 // record the signal, and the pause acts on it. A write blocked on a
 // terminal that reads nothing gives up at the signal, and what follows it
 // gives up after EXIT_WRITE_PATIENCE_MS, so that the program still dies. A
@@ -185,7 +186,7 @@ void repaint_after_signals() {
 // Acts on a signal that ends or stops the run, with the model between
 // changes: the whole picture again and the cursor under the drawing, then
 // the signal's own action, delivered with it unblocked. After a stop, the
-// run goes on, and the next look repaints the picture.
+// run goes on, and the SIGCONT that resumes it repaints the picture.
 void act_on_ending_signal() {
     int signal_number = ending_signal;
     if (signal_number == 0) {

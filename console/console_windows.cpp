@@ -9,7 +9,8 @@
 //                                     (and so every 100 ms of a long one),
 //                                     after a refused call, before the
 //                                     verdict's newline scrolls, and at Ctrl-C
-//   SetConsoleCursorPosition          once a pause, where the cursor waits,
+//   SetConsoleCursorPosition          at every present (the start of a
+//                                     pause, and after each of its looks),
 //                                     before newlines that scroll, and at
 //                                     Ctrl-C; one that fails tells that the
 //                                     buffer's size has changed

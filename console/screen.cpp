@@ -67,14 +67,14 @@ bool repeats_row_text(const Screen& screen, const char* text, std::size_t length
     if (y < 0 || y >= SCREEN_ROWS) {
         return false;
     }
-    const Screen::RowText& last = screen.row_texts[y];
+    const Screen::RowText& last = screen.last_texts[y];
     return last.version == screen.row_versions[y] && last.x == screen.cursor_x &&
            last.length == length && std::memcmp(last.bytes, text, length) == 0;
 }
 
 void remember_row_text(Screen& screen, int x, int y, const char* text, std::size_t length,
                        const TextEffects& effects) {
-    Screen::RowText& last = screen.row_texts[y];
+    Screen::RowText& last = screen.last_texts[y];
     last.version = screen.row_versions[y];
     last.x = x;
     last.length = length;
@@ -107,7 +107,7 @@ void reset_screen(Screen& screen) {
         version = 1;
     }
     restart_change_spans(screen);
-    for (Screen::RowText& text : screen.row_texts) {
+    for (Screen::RowText& text : screen.last_texts) {
         text.version = 0;
     }
     screen.cursor_x = 0;
@@ -142,7 +142,7 @@ void write_text_noting(Screen& screen, const char* text, std::size_t length, Tex
         changes->last_row = -1;
     }
     if (repeats_row_text(screen, text, length)) {
-        finish_text(screen, screen.row_texts[screen.cursor_y].effects);
+        finish_text(screen, screen.last_texts[screen.cursor_y].effects);
         return;
     }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);

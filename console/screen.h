@@ -27,7 +27,7 @@ struct Columns {
     int last;
 };
 
-// Bytes of the longest text that a row remembers (see Screen::row_texts).
+// Bytes of the longest text that a row remembers (see Screen::last_texts).
 constexpr std::size_t REMEMBERED_TEXT_BYTES = 128;
 
 // What writing a text did beyond its cells, applied in one place
@@ -78,7 +78,7 @@ struct Screen {
         std::size_t length;
         char bytes[REMEMBERED_TEXT_BYTES];
         TextEffects effects;
-    } row_texts[SCREEN_ROWS];
+    } last_texts[SCREEN_ROWS];
 };
 
 // Starts the model anew: all blank, cursor at (0, 0), nothing drawn. A

@@ -505,7 +505,7 @@ void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& ou
     put(out, "\x1b\\\x18\x1b[H ", 7);
     forget_view(view);
     present(screen, view, out);
-    int row = row_under_drawing(screen, view.top);
+    int row = window_row_under_drawing(screen, view.top);
     put_position(out, 0, std::min(row, view.rows - 1));
     if (row >= view.rows) {
         put(out, "\r\n", 2);  // CR LF: the tty may not add the CR

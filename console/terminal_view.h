@@ -61,7 +61,8 @@ void restart_view(const Screen& screen, TerminalView& view, int columns, int row
                   bool line_feed_returns, bool resized, Bytes& out);
 
 // Sends what differs between the view and the model's window, and leaves the
-// terminal's cursor where the model's cursor is.
+// terminal's cursor at resting_cursor: the model's cursor, kept inside the
+// window and off its last column.
 void present(const Screen& screen, TerminalView& view, Bytes& out);
 
 // What a run cut short by a signal writes last, whatever the terminal got of

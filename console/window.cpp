@@ -40,6 +40,6 @@ Position resting_cursor(const Screen& screen, int top, int columns, int rows) {
     return {std::clamp(screen.cursor_x, 0, last_column), y};
 }
 
-int row_under_drawing(const Screen& screen, int top) {
+int window_row_under_drawing(const Screen& screen, int top) {
     return std::max(screen.lowest_drawn_row + 1 - top, 0);
 }

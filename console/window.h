@@ -84,4 +84,4 @@ Position resting_cursor(const Screen& screen, int top, int columns, int rows);
 // The window row under the lowest row drawn, where a run cut short leaves
 // the cursor at column 0. It may be `rows`, under the window's bottom: only
 // a newline at the bottom row takes the cursor there.
-int row_under_drawing(const Screen& screen, int top);
+int window_row_under_drawing(const Screen& screen, int top);

@@ -45,10 +45,11 @@
 //   frame, forget
 //               a pause: a look at the size, the present
 //   continue    a pause whose last look is recent: the present alone
-//   resize      the buffer takes a new size, holding junk, or the size of
-//               the last look again, holding what it held then; then a
-//               pause; "stop" resizes it between two pauses, so that the
-//               text after it meets a buffer the back end has not seen
+//   resize, stop
+//               the buffer takes a new size, holding junk, or the size of
+//               the last look again, holding what it held then; then, as a
+//               byte of the input says, a pause, or none, so that the text
+//               after it meets a buffer the back end has not seen
 //   interrupt   Ctrl-C: the handler puts the cursor under the drawing; the end
 // After every call, the history holds only rows that the window rule
 // pushed, and no call writes past the buffer's edge. After every pause, the
