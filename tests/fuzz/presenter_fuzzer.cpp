@@ -815,14 +815,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Session session;  // large: a back end
     int columns = input.number(1, 120);
     int rows = input.number(1, 40);
+    // The third byte picks the mode: bits 3, 2, 1 at 0, 1, 1, the program's own
+    // stream on the console buffer; else bit 1 set, steps on the buffer;
+    // else steps on a VT terminal, whose ONLCR bit 0 gives, set for off.
     int kind = input.byte();
-    if ((kind & 0x0E) == 0x06) {
+    bool program_stream = (kind & 0x0E) == 0x06;
+    bool buffer_steps = (kind & 0x02) != 0;
+    if (program_stream) {
         return fuzz_program_stream(input, columns, rows);
     }
-    if (kind / 2 % 2 == 1) {
+    if (buffer_steps) {
         return fuzz_buffer(input, columns, rows);
     }
-    session.line_feed_returns = kind % 2 == 0;
+    session.line_feed_returns = (kind & 0x01) == 0;
     start_terminal_back_end(session.back_end, columns, rows, session.line_feed_returns);
     new_emulator(session, columns, rows);
     // One decision at a time: the order in which a call's arguments are
