@@ -19,7 +19,8 @@
 // signal ignored when the program started stays ignored.
 //
 // When standard output is not a terminal, the text alone goes out, in program
-// order, with no escape sequence, in one write() per pause.
+// order, with no escape sequence, in one write() per pause (more when a
+// pause's text outgrows the buffer).
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>

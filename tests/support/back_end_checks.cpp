@@ -1,6 +1,7 @@
 #include "support/back_end_checks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "support/buffer_double.h"
 #include "support/model_view.h"
@@ -37,6 +38,16 @@ std::vector<std::vector<std::string>> window_cells(const BufferBackEnd& back_end
     return window;
 }
 
+// Whether a call of the double's log changes what a cell shows.
+bool writes_cells(const std::string& entry) {
+    for (const char* call : {"write ", "blank ", "scroll "}) {
+        if (entry.compare(0, std::strlen(call), call) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void start_checks() {
@@ -58,7 +69,7 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) {
     const BufferView& view = back_end.view;
     for (std::size_t i = before.calls; i < buffer.log.size() && !before.present; ++i) {
-        if (buffer.log[i].compare(0, 5, "write") == 0 && refused_since_present) {
+        if (writes_cells(buffer.log[i]) && refused_since_present) {
             return "a write after the console refused a call, before any present";
         }
         refused_since_present |= buffer.log[i].find("(refused)") != std::string::npos;

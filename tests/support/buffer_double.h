@@ -50,9 +50,10 @@ struct Buffer {
     int calls = 0;
     int looks = 0;    // at its size
     int refused = 0;  // writes on a row and cursors at a position it does not have
-    // Every call, with its arguments, one entry a call, which the checks
-    // read: "write TEXT at (x, y)", "blank N at (x, y)", "cursor to (x, y)",
-    // "scroll N from row Y", "look"; a refused one ends in " (refused)".
+    // Every call, with its arguments, which the checks read: "write TEXT at
+    // (x, y)", "blank N at (x, y)", "cursor to (x, y)", "scroll N from row
+    // Y" (followed by the "cursor to" it makes), "look"; a refused one ends
+    // in " (refused)".
     Rows log;
     Rows faults;
     PendingResize pending = {};
