@@ -1,0 +1,162 @@
+// The console buffer: the Windows back end's choices (buffer_back_end.h),
+// every call made on the buffer double (support/buffer_double.h), which
+// holds earlier text at the start. The input chooses the buffer's size,
+// then steps like the VT view's (terminal_steps.cpp), but:
+//   text, move  through the back end: on a buffer that holds the drawing,
+//               out as they come; on a smaller one, into the model alone
+//   frame, forget
+//               a pause: a look at the size, the present
+//   continue    a pause whose last look is recent: the present alone
+//   resize, stop
+//               the buffer takes a new size, holding junk, or the size of
+//               the last look again, holding what it held then; then, as a
+//               byte of the input says, a pause, or none, so that the text
+//               after it meets a buffer the back end has not seen
+//   interrupt   Ctrl-C: the handler puts the cursor under the drawing; the end
+// After every call, the history holds only rows that the window rule
+// pushed, and no call writes past the buffer's edge. After every pause, the
+// buffer shows the model's window (support/back_end_checks.h), and the same
+// present again writes nothing. After Ctrl-C, the picture is as it was, and
+// the cursor at column 0 of the row under the lowest row drawn, or the
+// bottom row.
+#include <string>
+
+#include "console/buffer_back_end.h"
+#include "fuzz/fuzz_steps.h"
+#include "support/back_end_checks.h"
+#include "support/buffer_double.h"
+
+namespace fuzz {
+
+namespace {
+
+using buffer_double::buffer;
+
+struct BufferSession {
+    BufferBackEnd back_end;  // large: a screen
+    // The buffer as the program last left it at the size it last saw. A
+    // console resized and then given back that size keeps what it showed
+    // then: the program cannot tell, and need not. Unless the program wrote
+    // while it had the other size: then nobody knows what it shows, and the
+    // fuzzer gives it another size, which a look can tell.
+    buffer_double::Buffer at_size_seen;
+    bool written_unseen = false;
+    int refused_before_resize = 0;
+};
+
+// A call into the back end, with what must hold after it.
+template <typename Call>
+void call(BufferSession& session, const char* what, Call action, bool present = false) {
+    BeforeCall before = before_call(session.back_end, present);
+    action();
+    check_fault(what, call_fault(before, session.back_end));
+    const BufferView& view = session.back_end.view;
+    if (view.columns == buffer.columns && view.rows == buffer.rows) {
+        session.at_size_seen = buffer;
+        session.written_unseen = false;
+    } else {
+        session.written_unseen = true;
+    }
+}
+
+// A pause, as the Windows back end makes one: a present, with a look at the
+// size first if look. The same present again must write nothing.
+void pause(BufferSession& session, bool look) {
+    BufferBackEnd& back_end = session.back_end;
+    call(
+        session, "at a pause", [&] { back_end_present(back_end, buffer_double::CONSOLE, look); },
+        true);
+    check_fault("after a pause", present_fault(back_end, session.refused_before_resize));
+    buffer.log.clear();
+    back_end_present(back_end, buffer_double::CONSOLE, false);
+    for (const std::string& made : buffer.log) {
+        if (made.compare(0, 6, "cursor") != 0) {
+            fail("a second present of the same model made a call: " + made, {}, {});
+        }
+    }
+}
+
+void resize(BufferSession& session, int columns, int rows) {
+    const BufferView& view = session.back_end.view;
+    bool size_seen = columns == view.columns && rows == view.rows;
+    if (size_seen && !session.written_unseen) {
+        Rows history = buffer.history;
+        int refused = buffer.refused;
+        buffer = session.at_size_seen;
+        buffer.history = history;
+        buffer.refused = refused;
+    } else {
+        if (size_seen) {
+            columns = columns < 120 ? columns + 1 : columns - 1;
+        }
+        buffer_double::resize_with_junk(columns, rows);
+    }
+    session.refused_before_resize = buffer.refused;
+}
+
+// Ctrl-C, on the handler's thread.
+void interrupt(BufferSession& session) {
+    Rows before = buffer_double::shown();
+    BufferBackEnd& back_end = session.back_end;
+    call(session, "at Ctrl-C", [&] { back_end_interrupt(back_end, buffer_double::CONSOLE); });
+    check_after_ctrl_c(back_end, before);
+}
+
+}  // namespace
+
+int fuzz_buffer(Input& input, int columns, int rows) {
+    static BufferSession session;
+    buffer_double::start_with_earlier_text(columns, rows);
+    start_checks();
+    start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
+    back_end_set_cursor(session.back_end, 0, 0);  // as the program starts
+    session.at_size_seen = buffer;
+    session.written_unseen = false;
+    session.refused_before_resize = 0;
+    BufferBackEnd& back_end = session.back_end;
+    input.byte();  // the earlier lines, which the double holds anyway
+    input.byte();
+    input.byte();
+    while (!input.empty()) {
+        switch (input.byte() % 11) {
+            case 0:
+            case 1:
+            case 2: {
+                std::string text = some_text(input);
+                call(session, "after a text", [&] {
+                    back_end_print(back_end, buffer_double::CONSOLE, text.data(), text.size());
+                });
+                break;
+            }
+            case 3:
+            case 4: {
+                Position at = somewhere(input);
+                call(session, "after a move", [&] { back_end_set_cursor(back_end, at.x, at.y); });
+                break;
+            }
+            case 6:
+            case 7: {
+                bool then_pause = input.byte() % 2 == 0;
+                int new_columns = input.number(1, 120);
+                int new_rows = input.number(1, 40);
+                resize(session, new_columns, new_rows);
+                if (then_pause) {
+                    pause(session, true);
+                }
+                break;
+            }
+            case 8:
+                pause(session, false);  // a pause whose last look is recent
+                break;
+            case 9:
+                interrupt(session);
+                return 0;
+            default:
+                pause(session, true);
+                break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,244 @@
+// The program's own stream on the console buffer: its real run, recorded
+// once through set_cursor, print_text and pause_ms of its own, replayed on
+// the Windows back end over the buffer double, which the input resizes at
+// any moment (in the final pause too) in any of the ways consoles resize,
+// and maybe interrupts with Ctrl-C. From the first event on, every call is
+// checked as the console-buffer steps check theirs (buffer_steps.cpp), and
+// after Ctrl-C no call may come at all.
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "console/buffer_back_end.h"
+#include "console/console.h"
+#include "fuzz/fuzz_steps.h"
+#include "support/back_end_checks.h"
+#include "support/buffer_double.h"
+#include "support/run_figures.h"
+
+namespace fuzz {
+
+using buffer_double::buffer;
+
+namespace {
+
+// What the program asks of its console, recorded once from its real run.
+struct ProgramCall {
+    enum { CURSOR, TEXT, PAUSE } kind;
+    int x, y;
+    std::string text;
+    int milliseconds;
+};
+
+std::vector<ProgramCall> program_calls;
+
+}  // namespace
+}  // namespace fuzz
+
+using fuzz::program_calls;
+using fuzz::ProgramCall;
+
+void set_cursor(std::int32_t x, std::int32_t y) {
+    program_calls.push_back({ProgramCall::CURSOR, x, y, "", 0});
+}
+
+void print_text(const char* format, ...) {
+    char text[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    program_calls.push_back(
+        {ProgramCall::TEXT, 0, 0, std::string(text, length > 0 ? length : 0), 0});
+}
+
+void pause_ms(std::int32_t milliseconds) {
+    program_calls.push_back({ProgramCall::PAUSE, 0, 0, "", milliseconds});
+}
+
+namespace fuzz {
+namespace {
+
+const std::vector<ProgramCall>& program_stream() {
+    static bool recorded = [] {
+        std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
+        load_layout(maze, BUILTIN_LAYOUT);
+        run_maze(maze);
+        return true;
+    }();
+    (void)recorded;
+    return program_calls;
+}
+
+// Something that happens to the console at a moment of the run: a resize of
+// a kind, or Ctrl-C.
+struct StreamEvent {
+    int at;  // milliseconds from the start
+    bool interrupt;
+    int columns;
+    int rows;
+    buffer_double::Resize kind;
+};
+
+using StreamClock = std::chrono::steady_clock;
+
+struct StreamRun {
+    BufferBackEnd back_end;  // large: a screen
+    std::vector<StreamEvent> events;
+    std::size_t next_event;
+    StreamClock::time_point start;
+    StreamClock::time_point current;
+    PauseTiming<StreamClock::time_point> timing;
+    bool checking;  // from the first event on: before it, the run is the plain one
+    bool interrupted;
+    std::size_t calls_at_interrupt;
+    int refused_before_resize;
+};
+
+StreamRun stream;
+
+template <typename Call>
+void stream_call(const char* what, Call action, bool present = false) {
+    if (!stream.checking) {
+        action();
+        return;
+    }
+    BeforeCall before = before_call(stream.back_end, present);
+    action();
+    check_fault(what, call_fault(before, stream.back_end));
+    buffer.faults.clear();
+    if (present) {
+        check_fault("after a pause", present_fault(stream.back_end, stream.refused_before_resize));
+    }
+}
+
+// Ctrl-C, on the handler's thread.
+void stream_interrupt() {
+    Rows before = buffer_double::shown();
+    BufferBackEnd& back_end = stream.back_end;
+    stream_call("at Ctrl-C", [&] { back_end_interrupt(back_end, buffer_double::CONSOLE); });
+    check_after_ctrl_c(back_end, before);
+    stream.interrupted = true;
+    stream.calls_at_interrupt = buffer.log.size();
+}
+
+// The events due before then; with at_then, those due then too. An event
+// due as a pause ends comes after its last look, before the program's next
+// call.
+void happen_until(StreamClock::time_point until, bool at_then = false) {
+    while (stream.next_event < stream.events.size()) {
+        auto due = stream.start + std::chrono::milliseconds(stream.events[stream.next_event].at);
+        if (due > until || (due == until && !at_then)) {
+            break;
+        }
+        const StreamEvent& event = stream.events[stream.next_event++];
+        stream.checking = true;
+        if (stream.interrupted) {
+            continue;
+        }
+        if (event.interrupt) {
+            stream_interrupt();
+            continue;
+        }
+        // Nobody can tell a buffer given back the size that the back end
+        // last saw from one never resized: the fuzzer gives it another.
+        const BufferView& view = stream.back_end.view;
+        int columns = event.columns;
+        if (columns == view.columns && event.rows == view.rows) {
+            columns = columns < 120 ? columns + 1 : columns - 1;
+        }
+        if (columns != buffer.columns || event.rows != buffer.rows) {
+            buffer_double::resize(columns, event.rows, event.kind);
+            stream.refused_before_resize = buffer.refused;
+        }
+    }
+}
+
+struct FuzzClock {
+    using time_point = StreamClock::time_point;
+    using duration = StreamClock::duration;
+    time_point now() const { return stream.current; }
+    void wait_until(time_point end) {
+        happen_until(end);
+        stream.current = std::max(stream.current, end);
+    }
+};
+
+// A size near the one given, or any.
+int size_near(Input& input, int size, int largest) {
+    int choice = input.byte();
+    int near = size + choice % 7 - 3;
+    int any = 1 + choice % largest;
+    return std::clamp(choice < 160 ? near : any, 1, largest);
+}
+
+}  // namespace
+
+int fuzz_program_stream(Input& input, int columns, int rows) {
+    const std::vector<ProgramCall>& calls = program_stream();
+    const int run_length = static_cast<int>(BUILTIN_RUN_TIME.count());
+    stream.events.clear();
+    int event_columns = columns;
+    int event_rows = rows;
+    while (!input.empty()) {
+        StreamEvent event = {};
+        int high = input.byte();
+        event.at = run_length - (high * 256 + input.byte()) % (run_length + 1);
+        int what = input.byte();
+        event.interrupt = what % 8 == 7;
+        event.kind = buffer_double::RESIZE_KINDS[what % 4];
+        event_columns = event.columns = size_near(input, event_columns, 120);
+        event_rows = event.rows = size_near(input, event_rows, 40);
+        stream.events.push_back(event);
+    }
+    std::stable_sort(stream.events.begin(), stream.events.end(),
+                     [](const StreamEvent& a, const StreamEvent& b) { return a.at < b.at; });
+    buffer_double::start_with_earlier_text(columns, rows);
+    start_checks();
+    start_buffer_back_end(stream.back_end, buffer_double::CONSOLE);
+    stream.next_event = 0;
+    stream.start = StreamClock::time_point(std::chrono::seconds(1000));
+    stream.current = stream.start;
+    start_pause_timing(stream.timing, stream.start);
+    stream.checking = false;
+    stream.interrupted = false;
+    stream.refused_before_resize = 0;
+    FuzzClock clock;
+    BufferBackEnd& back_end = stream.back_end;
+    for (const ProgramCall& call : calls) {
+        happen_until(stream.current, true);
+        switch (call.kind) {
+            case ProgramCall::CURSOR:
+                stream_call("after a move", [&] { back_end_set_cursor(back_end, call.x, call.y); });
+                break;
+            case ProgramCall::TEXT:
+                stream_call("after a text", [&] {
+                    back_end_print(back_end, buffer_double::CONSOLE, call.text.data(),
+                                   call.text.size());
+                });
+                break;
+            case ProgramCall::PAUSE:
+                back_end_pause(back_end, buffer_double::CONSOLE, clock, stream.timing,
+                               std::chrono::milliseconds(call.milliseconds),
+                               [](auto present) { stream_call("at a pause", present, true); });
+                break;
+        }
+    }
+    happen_until(stream.current + std::chrono::hours(1));
+    if (stream.interrupted && buffer.log.size() != stream.calls_at_interrupt) {
+        fail("a call after Ctrl-C: " + buffer.log[stream.calls_at_interrupt], {}, {});
+    }
+    if (!stream.interrupted) {
+        stream_call(
+            "at the last look", [&] { back_end_present(back_end, buffer_double::CONSOLE, true); },
+            true);
+    }
+    return 0;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,378 @@
+// The VT view: the POSIX back end's choices (terminal_back_end.h), every
+// byte they send fed to libvterm. The input chooses the terminal (1 to 120
+// columns, 1 to 40 rows, ONLCR or not), what was on it before, and then a
+// sequence of steps:
+//   text        written at the model's cursor, from an alphabet of printable
+//               ASCII, newlines, control characters, Hangul, other wide and
+//               narrow characters, and malformed UTF-8
+//   move        the model's cursor, on the grid or off it
+//   frame       a pause: the present
+//   resize      a window of a new size (or the same), which moves what it
+//               showed anywhere, then the repaint
+//   stop        the echo of Ctrl-Z, what the program writes after a signal,
+//               the shell's lines over the terminal, then the continue and
+//               its repaint
+//   continue    a SIGCONT alone, then the repaint
+//   interrupt   maybe the last frames lost, or the last one cut short (the
+//               tty discards what the terminal has not yet received), the
+//               echo of Ctrl-C or none (a kill), what the program writes
+//               after a signal; the end
+//   forget      the view forgets what the terminal shows, as it may at any time
+//
+// After every frame, it checks that the terminal shows the model's window
+// cell for cell, that the cursor is where the model's is (clamped to the
+// terminal, and never waiting in its last column), that the rows scrolled
+// into the scrollback are the rows that left the window, and that the same
+// present again sends nothing. After an interrupt or a stop, the picture
+// must be whole and the cursor at column 0 under the lowest row drawn.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/terminal_back_end.h"
+#include "console/window.h"
+#include "fuzz/fuzz_steps.h"
+#include "support/emulator.h"
+#include "support/model_view.h"
+
+namespace fuzz {
+
+namespace {
+
+// ---- The terminal and the back end's view of it ---------------------------------
+
+struct Session {
+    TerminalBackEnd back_end;  // large: a screen and a view
+    std::unique_ptr<Emulator> emulator;
+    bool line_feed_returns;
+    std::size_t scrollback_seen = 0;  // lines of it already accounted for
+    // Everything fed to this emulator, each piece marked as the program's
+    // or not (the tty's echo, the shell's lines), and where each frame's
+    // bytes begin: so that a terminal that lost the last frames can be made.
+    std::vector<std::pair<std::string, bool>> fed;
+    std::vector<std::size_t> frame_starts;
+};
+
+std::string sent;
+void collect(Bytes& output) {
+    sent.append(output.data, output.length);
+    output.length = 0;
+}
+
+// A small buffer of the back end's kind, so that frames flush as they grow.
+struct Output {
+    char data[64];
+    Bytes bytes = {data, sizeof data, 0, collect};
+};
+
+// Feeds bytes to the terminal as the program's tty passes them on.
+void feed_emulator(Session& session, const std::string& bytes) {
+    if (session.line_feed_returns) {
+        session.emulator->feed(bytes);
+    } else {
+        session.emulator->write(bytes);
+    }
+}
+
+void feed(Session& session, const std::string& bytes, bool from_program = false) {
+    feed_emulator(session, bytes);
+    session.fed.emplace_back(bytes, from_program);
+}
+
+// Sends what one of the presenter's calls writes.
+template <typename Action>
+void send(Session& session, Action action) {
+    Output output;
+    sent.clear();
+    action(output.bytes);
+    collect(output.bytes);
+    feed(session, sent, true);
+}
+
+Rows emulator_rows(const Session& session) {
+    return session.emulator->rows();
+}
+
+Position emulator_cursor(const Session& session) {
+    return {session.emulator->cursor_x(), session.emulator->cursor_y()};
+}
+
+// What the scrollback gained since it was last looked at must be lines.
+// libvterm keeps no scrollback for a terminal of one row (it scrolls it by
+// erasing it), so there is nothing to look at there.
+void check_scrollback(Session& session, const Rows& lines, const char* what) {
+    const Rows& scrollback = session.emulator->scrollback();
+    if (session.back_end.view.rows == 1) {
+        return;
+    }
+    Rows gained(scrollback.begin() + static_cast<long>(session.scrollback_seen), scrollback.end());
+    if (gained != lines) {
+        fail(std::string(what) + ": the scrollback gained other lines", lines, gained);
+    }
+    session.scrollback_seen = scrollback.size();
+}
+
+void skip_scrollback(Session& session) {
+    session.scrollback_seen = session.emulator->scrollback().size();
+}
+
+// The lines that a pause must push into the scrollback. Before the first
+// frame, what the terminal shows goes there, and the blank terminal then
+// stands for the model's window wherever that is; after it, the rows that
+// leave the window, as the terminal showed them. A restart starts the view
+// where the window is, so none leave it then; after a resize it erases the
+// terminal first, as its content has moved anywhere.
+Rows lines_for_scrollback(const Session& session, bool restarting, bool erasing) {
+    const TerminalBackEnd& back_end = session.back_end;
+    Rows lines;
+    if (!back_end.scrolled_away) {
+        for (std::string line : emulator_rows(session)) {
+            line.erase(line.find_last_not_of(' ') + 1);
+            lines.push_back(erasing ? "" : line);
+        }
+    } else if (!restarting) {
+        int old_top = back_end.view.top;
+        int new_top = window_top(back_end.screen, back_end.view.rows);
+        for (int row = old_top; row < new_top && row < old_top + back_end.view.rows; ++row) {
+            lines.push_back(expected_line(back_end.screen, back_end.view.columns, row));
+        }
+    }
+    return lines;
+}
+
+// What every pause must leave: the model's window on the terminal, the
+// cursor where the model has it, scrolled_away in the scrollback, and a
+// terminal so up to date that the same present again sends nothing.
+void check_frame(Session& session, const Rows& scrolled_away) {
+    const TerminalBackEnd& back_end = session.back_end;
+    Rows expected = expected_rows(back_end.screen, back_end.view);
+    Rows shown = emulator_rows(session);
+    if (shown != expected) {
+        fail("the terminal does not show the model's window", expected, shown);
+    }
+    const TerminalView& view = back_end.view;
+    check_cursor("after a frame", cursor_fault(back_end.screen, view.top, view.columns, view.rows,
+                                               emulator_cursor(session)));
+    check_scrollback(session, scrolled_away, "after a frame");
+    Output again;
+    sent.clear();
+    back_end_present(session.back_end, again.bytes);
+    collect(again.bytes);
+    if (!sent.empty()) {
+        fail("a second present of the same model sent " + std::to_string(sent.size()) + " bytes",
+             {}, {});
+    }
+}
+
+// A pause.
+void frame(Session& session) {
+    session.frame_starts.push_back(session.fed.size());
+    Rows scrolled_away = lines_for_scrollback(session, false, false);
+    send(session, [&](Bytes& out) { back_end_present(session.back_end, out); });
+    check_frame(session, scrolled_away);
+}
+
+// A SIGCONT or a SIGWINCH (resized), at the terminal's size now: the
+// repaint is a frame.
+void restart(Session& session, int columns, int rows, bool resized) {
+    session.frame_starts.push_back(session.fed.size());
+    Rows scrolled_away = lines_for_scrollback(session, true, resized);
+    send(session, [&](Bytes& out) {
+        back_end_restart(session.back_end, columns, rows, session.line_feed_returns, resized, out);
+    });
+    check_frame(session, scrolled_away);
+}
+
+// The terminal may have lost the last frames: the tty discards what the
+// terminal has not yet received when it sees the key, before it echoes.
+// Then it is as if it had received the bytes of all frames but the last
+// lost ones, and only a part of the earliest of those (kept, of 256). A
+// signal that comes while a frame is being written cuts it short the same
+// way: the back end writes no more of it.
+struct Loss {
+    int frames;
+    int kept;
+};
+
+void lose_frames(Session& session, Loss loss) {
+    std::size_t last_foreign = 0;
+    for (std::size_t i = 0; i < session.fed.size(); ++i) {
+        if (!session.fed[i].second) {
+            last_foreign = i + 1;
+        }
+    }
+    std::vector<std::size_t> starts;
+    for (std::size_t start : session.frame_starts) {
+        if (start >= last_foreign) {
+            starts.push_back(start);
+        }
+    }
+    if (loss.frames == 0 || starts.empty()) {
+        return;
+    }
+    std::size_t from = starts[starts.size() - std::min<std::size_t>(loss.frames, starts.size())];
+    std::vector<std::pair<std::string, bool>> fed = session.fed;
+    const TerminalView& view = session.back_end.view;
+    session.emulator.reset(new Emulator(view.columns, view.rows));
+    session.fed.clear();
+    for (std::size_t i = 0; i < from; ++i) {
+        feed(session, fed[i].first, fed[i].second);
+    }
+    // Cut between characters: libvterm reads a character cut across two
+    // writes otherwise than the same bytes in one, which says nothing of
+    // the program. A cut inside an escape sequence stays.
+    const std::string& cut = fed[from].first;
+    std::size_t kept = cut.size() * static_cast<std::size_t>(loss.kept) / 256;
+    while (kept > 0 && kept < cut.size() &&
+           (static_cast<unsigned char>(cut[kept]) & 0xC0) == 0x80) {
+        --kept;
+    }
+    feed(session, cut.substr(0, kept), true);
+}
+
+// A signal that ends or stops the run, maybe after the terminal lost the
+// last frames: the tty echoes "^C" (or "^Z", or nothing for a kill) at the
+// terminal's cursor, and the back end writes what it writes after a signal,
+// from the model as it stands. After it, the terminal shows the model's
+// window whole, and the cursor is at column 0 under the lowest row drawn:
+// there, or on the bottom row with the terminal scrolled up by one.
+void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 0}) {
+    lose_frames(session, loss);
+    if (echo) {
+        feed(session, echoed);
+    }
+    const Screen& screen = session.back_end.screen;
+    const TerminalView& view = session.back_end.view;
+    Rows pushed;
+    int old_top = view.top;
+    int new_top = window_top(screen, view.rows);
+    for (int row = old_top; row < new_top && row < old_top + view.rows; ++row) {
+        pushed.push_back(expected_line(screen, view.columns, row));
+    }
+    send(session, [&](Bytes& out) { back_end_interrupt(session.back_end, out); });
+    Rows expected = expected_rows(screen, view);
+    int under = screen.lowest_drawn_row + 1 - view.top;
+    under = under < 0 ? 0 : under;
+    if (under >= view.rows) {
+        std::string top_line = expected.front();
+        top_line.erase(top_line.find_last_not_of(' ') + 1);
+        pushed.push_back(top_line);
+        expected.erase(expected.begin());
+        expected.push_back(std::string(static_cast<std::size_t>(view.columns), ' '));
+        under = view.rows - 1;
+    }
+    Rows shown = emulator_rows(session);
+    if (shown != expected) {
+        fail(std::string("after a signal") + (echo ? ", with the echo" : "") +
+                 (loss.frames > 0 ? ", the last frames lost" : ""),
+             expected, shown);
+    }
+    check_position("after a signal", {0, under}, emulator_cursor(session));
+    if (loss.frames == 0) {
+        check_scrollback(session, pushed, "after a signal");
+    } else {
+        skip_scrollback(session);
+    }
+}
+
+// Lines of some earlier program, the last one maybe left without a newline.
+void write_lines(Session& session, int lines, int length, bool newline_at_end) {
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        text += std::string(static_cast<std::size_t>(length), static_cast<char>('a' + line % 26));
+        if (line + 1 < lines || newline_at_end) {
+            text += '\n';
+        }
+    }
+    feed(session, text);
+}
+
+void new_emulator(Session& session, int columns, int rows) {
+    session.emulator.reset(new Emulator(columns, rows));
+    session.scrollback_seen = 0;
+    session.fed.clear();
+    session.frame_starts.clear();
+}
+
+}  // namespace
+
+int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
+    static Session session;  // large: a back end
+    session.line_feed_returns = line_feed_returns;
+    start_terminal_back_end(session.back_end, columns, rows, session.line_feed_returns);
+    new_emulator(session, columns, rows);
+    // One decision at a time: the order in which a call's arguments are
+    // worked out differs between compilers.
+    int lines = input.number(0, 50);
+    int length = input.number(0, 130);
+    write_lines(session, lines, length, input.byte() % 2 == 0);
+    skip_scrollback(session);
+
+    while (!input.empty()) {
+        switch (input.byte() % 11) {
+            case 0:
+            case 1:
+            case 2: {
+                std::string text = some_text(input);
+                back_end_print(session.back_end, text.data(), text.size());
+                break;
+            }
+            case 3:
+            case 4: {
+                Position at = somewhere(input);
+                back_end_set_cursor(session.back_end, at.x, at.y);
+                break;
+            }
+            case 5:
+                frame(session);
+                break;
+            case 6: {
+                // The terminal reflows or drops what it held; a new emulator
+                // with lines of its own stands for that, since libvterm's own
+                // resize goes wrong on some sizes.
+                int new_columns = input.number(1, 120);
+                int new_rows = input.number(1, 40);
+                new_emulator(session, new_columns, new_rows);
+                write_lines(session, new_rows, new_columns, false);
+                skip_scrollback(session);
+                restart(session, new_columns, new_rows, true);
+                break;
+            }
+            case 7:
+                if (session.back_end.scrolled_away) {  // a frame has gone out
+                    interrupt(session, input.byte() % 2 == 0, "^Z");
+                    // The shell's lines, and the command line that continues us.
+                    int shell_lines = input.number(0, 3);
+                    write_lines(session, shell_lines, input.number(0, 30), true);
+                    skip_scrollback(session);
+                }
+                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+                break;
+            case 8:
+                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+                break;
+            case 9: {
+                if (!session.back_end.scrolled_away) {
+                    frame(session);
+                }
+                // Bit 0: no echo (a kill); bits 6 and 7: how many frames
+                // the terminal lost; bit 5: the signal came while the last
+                // one was being written, which loses the rest of it.
+                int how = input.byte();
+                int lost = std::max(how / 64, how / 32 % 2);
+                Loss loss = {lost, lost > 0 ? input.byte() : 0};
+                interrupt(session, how % 2 == 0, "^C", loss);
+                return 0;
+            }
+            case 10:
+                // Allowed at any time: the next present sends every cell.
+                forget_view(session.back_end.view);
+                break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace fuzz
