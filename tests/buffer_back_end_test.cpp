@@ -121,10 +121,7 @@ void happen_until(Clock::time_point until, bool at_then = false) {
             back_end_interrupt(run.back_end, buffer_double::CONSOLE);
             run.interrupted = true;
             run.calls_at_interrupt = buffer.log.size();
-            const Screen& model = run.back_end.screen;
-            int under = model.lowest_drawn_row + 1 - run.back_end.view.top;
-            int row = under < 0 ? 0 : under < buffer.rows ? under : buffer.rows - 1;
-            EXPECT_EQ(buffer.cursor, (Position{0, row})) << "after Ctrl-C";
+            EXPECT_EQ(buffer.cursor, cursor_after_ctrl_c(run.back_end)) << "after Ctrl-C";
         } else {
             buffer_double::resize(event.columns, event.rows, run.kind);
             run.refused_before_resize = buffer.refused;

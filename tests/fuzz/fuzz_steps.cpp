@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console/characters.h"
+#include "support/back_end_checks.h"
 #include "support/buffer_double.h"
 
 namespace fuzz {
@@ -112,10 +113,7 @@ void check_after_ctrl_c(const BufferBackEnd& back_end, const Rows& before) {
     if (buffer_double::shown() != before) {
         fail("Ctrl-C changed the picture", before, buffer_double::shown());
     }
-    int under = back_end.screen.lowest_drawn_row + 1 - back_end.view.top;
-    int bottom = buffer.rows - 1;
-    Position expected = {0, under < 0 ? 0 : under > bottom ? bottom : under};
-    check_position("after Ctrl-C", expected, buffer.cursor);
+    check_position("after Ctrl-C", cursor_after_ctrl_c(back_end), buffer.cursor);
 }
 
 }  // namespace fuzz

@@ -149,3 +149,8 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
     }
     return cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor);
 }
+
+Position cursor_after_ctrl_c(const BufferBackEnd& back_end) {
+    int under = back_end.screen.lowest_drawn_row + 1 - back_end.view.top;
+    return {0, std::clamp(under, 0, std::max(buffer.rows - 1, 0))};
+}

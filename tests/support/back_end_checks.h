@@ -44,3 +44,8 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 // buffer resized since the last look is not known yet, unless the console
 // refused a call since (more than refused_before_resize), which tells of it.
 std::string present_fault(const BufferBackEnd& back_end, int refused_before_resize);
+
+// Where Ctrl-C leaves the console's cursor: column 0 of the row under the
+// lowest row drawn, or of the buffer's top or bottom row where that row is
+// above or below the buffer.
+Position cursor_after_ctrl_c(const BufferBackEnd& back_end);
