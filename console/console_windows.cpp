@@ -8,7 +8,8 @@
 //                                     pause when the last look is 100 ms old
 //                                     (and so every 100 ms of a long one),
 //                                     after a refused call, before the
-//                                     verdict's newline scrolls, and at Ctrl-C
+//                                     verdict's newline or a present
+//                                     scrolls, and at Ctrl-C
 //   SetConsoleCursorPosition          at every present (the start of a
 //                                     pause, and after each of its looks),
 //                                     before newlines that scroll, and at
@@ -40,7 +41,8 @@
 // What goes out when, and where Ctrl-C leaves the cursor, is decided in
 // buffer_back_end.h, free of kernel32; this file makes the calls, and keeps
 // the lock that the Ctrl-C handler's thread shares with the main one. The
-// console's code page is never changed, and the console is never cleared.
+// console's code page is never changed, and a buffer that holds the drawing
+// is never cleared.
 #include <windows.h>
 
 #include <chrono>

@@ -22,9 +22,8 @@
 //
 // A frame goes through the changed rows from the top, and writes each as
 // runs of changed cells. A hop between runs takes the shortest of four
-// ways (put_move), each measured by writing it. The run that leaves the
-// cursor where the model has it goes last, so that the frame ends without a
-// move. Between frames the cursor waits where resting_cursor (window.h)
+// ways (put_move), each measured by writing it. The run that ends where
+// the cursor is to wait goes last, so that the frame ends without a move. Between frames the cursor waits where resting_cursor (window.h)
 // puts it, never where the echo of "^C" would wrap.
 #include "console/terminal_view.h"
 

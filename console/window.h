@@ -82,6 +82,7 @@ inline Columns whole_characters(const ScreenRow& row, Columns range, int end) {
 Position resting_cursor(const Screen& screen, int top, int columns, int rows);
 
 // The window row under the lowest row drawn, where a run cut short leaves
-// the cursor at column 0. It may be `rows`, under the window's bottom: only
-// a newline at the bottom row takes the cursor there.
+// the cursor at column 0. It may be `rows` or more, under the window's
+// bottom, where the model has text drawn below the window; callers clamp
+// it to what their terminal or buffer can show.
 int window_row_under_drawing(const Screen& screen, int top);
