@@ -220,6 +220,8 @@ struct RowChanges {
 bool find_changes(const Screen& screen, const TerminalView& view, int row, RowChanges& changes) {
     int columns = shown_columns(view.columns);
     const ScreenRow& shown = view.cells[row];
+    // What the terminal should show: the model's row, but with a wide
+    // character that the right edge cuts shown as a blank.
     changes.wanted = &model_row_of(screen, view, row);
     char32_t edge = shown_cell(*changes.wanted, columns - 1, view.columns);
     if (edge != (*changes.wanted)[columns - 1]) {
@@ -228,6 +230,8 @@ bool find_changes(const Screen& screen, const TerminalView& view, int row, RowCh
         changes.wanted = &changes.cut;
     }
     const ScreenRow& wanted = *changes.wanted;
+    // The columns the model may have changed since the terminal last showed
+    // the row, narrowed to those that really differ from what it shows.
     Columns range = changed_columns(screen, view.top + row, view.shown_versions[row], view.columns);
     int first = range.first;
     int last = range.last;
@@ -240,6 +244,8 @@ bool find_changes(const Screen& screen, const TerminalView& view, int row, RowCh
     for (int x = first; x < last; ++x) {
         changes.changed[x] = wanted[x] != shown[x];
     }
+    // A wide character goes out whole: its two cells both, at either end of
+    // the range and inside it.
     if (first < last) {
         Columns whole = whole_characters(wanted, {first, last}, columns);
         changes.changed[whole.first] = changes.changed[whole.last - 1] = true;
