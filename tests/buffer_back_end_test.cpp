@@ -28,6 +28,7 @@
 #include "support/buffer_double.h"
 #include "support/model_view.h"
 #include "support/run_figures.h"
+#include "support/stepped_clock.h"
 
 namespace {
 
@@ -130,15 +131,7 @@ void happen_until(Clock::time_point until, bool at_then = false) {
     }
 }
 
-struct TestClock {
-    using time_point = Clock::time_point;
-    using duration = Clock::duration;
-    time_point now() const { return run.current; }
-    void wait_until(time_point end) {
-        happen_until(end);
-        run.current = std::max(run.current, end);
-    }
-} test_clock;
+SteppedClock test_clock = {&run.current, happen_until};
 
 }  // namespace
 

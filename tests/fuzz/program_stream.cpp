@@ -20,6 +20,7 @@
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
 #include "support/run_figures.h"
+#include "support/stepped_clock.h"
 
 namespace fuzz {
 
@@ -159,16 +160,6 @@ void happen_until(StreamClock::time_point until, bool at_then = false) {
     }
 }
 
-struct FuzzClock {
-    using time_point = StreamClock::time_point;
-    using duration = StreamClock::duration;
-    time_point now() const { return stream.current; }
-    void wait_until(time_point end) {
-        happen_until(end);
-        stream.current = std::max(stream.current, end);
-    }
-};
-
 // A size near the one given, or any.
 int size_near(Input& input, int size, int largest) {
     int choice = input.byte();
@@ -208,7 +199,7 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     stream.checking = false;
     stream.interrupted = false;
     stream.refused_before_resize = 0;
-    FuzzClock clock;
+    SteppedClock clock = {&stream.current, happen_until};
     BufferBackEnd& back_end = stream.back_end;
     for (const ProgramCall& call : calls) {
         happen_until(stream.current, true);

@@ -1,0 +1,21 @@
+// A clock that a test moves, for the back end's pauses: now() is the time
+// reached so far, and waiting until a time first makes happen whatever the
+// test has due before it (a resize, Ctrl-C), then moves there.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+
+struct SteppedClock {
+    using time_point = std::chrono::steady_clock::time_point;
+    using duration = std::chrono::steady_clock::duration;
+
+    time_point* current;
+    void (*happen_until)(time_point until, bool at_then);
+
+    time_point now() const { return *current; }
+    void wait_until(time_point end) {
+        happen_until(end, false);
+        *current = std::max(*current, end);
+    }
+};
