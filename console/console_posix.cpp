@@ -163,8 +163,33 @@ TerminalSize read_terminal_size() {
     return size;
 }
 
-// Sends what changed since the last frame.
+// The scroll-away goes out alone before the first frame, and the terminal
+// must have read it before that frame is written. Ctrl-C makes the tty throw
+// away what the terminal has not yet read. Had the scroll-away gone with it,
+// the repaint after the signal would paint over the earlier lines.
+//
+// tcdrain waits until the terminal has read the bytes. It gives up with
+// EINTR at a signal that ends or stops the run, as a blocked write does.
+// Then the terminal may not have them, and the interrupt sends them again.
+void scroll_away_first() {
+    if (terminal.back_end.scrolled_away) {
+        return;
+    }
+    back_end_scroll_away(terminal.back_end, output);
+    flush_output(output);
+    tcdrain(OUTPUT_FD);
+    if (ending_signal != 0) {
+        back_end_scroll_away_lost(terminal.back_end);
+    }
+}
+
+// Sends what changed since the last frame. After a signal that ends or stops
+// the run, nothing: the interrupt sends the whole picture.
 void present_frame() {
+    scroll_away_first();
+    if (ending_signal != 0) {
+        return;
+    }
     back_end_present(terminal.back_end, output);
     flush_output(output);
 }
@@ -187,7 +212,8 @@ void repaint_after_signals() {
 // Acts on a signal that ends or stops the run, with the model between
 // changes: the whole picture again and the cursor under the drawing, then
 // the signal's own action, delivered with it unblocked. After a stop, the
-// run goes on, and the SIGCONT that resumes it repaints the picture.
+// run goes on. The SIGCONT that resumed it is still pending, since it is
+// blocked; the next sleep takes it and repaints the picture, once.
 void act_on_ending_signal() {
     int signal_number = ending_signal;
     if (signal_number == 0) {
@@ -206,7 +232,6 @@ void act_on_ending_signal() {
     sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     raise(signal_number);  // dies here, or stops until SIGCONT
     sigaction(signal_number, &ours, nullptr);
-    continued = 1;
 }
 
 void present_at_exit() {
@@ -287,14 +312,21 @@ void initialise() {
 void sleep_or_wake(const timespec& rest) {
 #ifdef HAVE_SIGTIMEDWAIT
     // Taken here, still blocked, in one system call lighter than pselect.
+    // Both may be pending: after a stop during which the terminal was
+    // resized. Both are taken now, so that one repaint, erased, follows.
+    const timespec no_wait = {0, 0};
     siginfo_t taken;
     int signal_number = sigtimedwait(&repaint_signals, &taken, &rest);
-    if (signal_number == SIGCONT) {
-        continued = 1;
-    } else if (signal_number == SIGWINCH) {
-        resized = 1;
+    while (signal_number > 0) {
+        if (signal_number == SIGCONT) {
+            continued = 1;
+        } else if (signal_number == SIGWINCH) {
+            resized = 1;
+        }
+        signal_number = sigtimedwait(&repaint_signals, &taken, &no_wait);
     }
 #else
+    // The handlers of both run while pselect lets them, before it returns.
     pselect(0, nullptr, nullptr, nullptr, &rest,
             terminal.is_terminal ? &mask_while_sleeping : nullptr);
 #endif

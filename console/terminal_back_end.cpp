@@ -1,17 +1,5 @@
 #include "console/terminal_back_end.h"
 
-namespace {
-
-// So that none of it shows through the drawing and none of it is lost.
-void scroll_away_once(TerminalBackEnd& back_end, Bytes& out) {
-    if (!back_end.scrolled_away) {
-        scroll_away(back_end.screen, back_end.view, out);
-        back_end.scrolled_away = true;
-    }
-}
-
-}  // namespace
-
 void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
                              bool line_feed_returns) {
     reset_screen(back_end.screen);
@@ -27,8 +15,20 @@ void back_end_print(TerminalBackEnd& back_end, const char* text, std::size_t len
     write_text(back_end.screen, text, length);
 }
 
+// So that none of it shows through the drawing and none of it is lost.
+void back_end_scroll_away(TerminalBackEnd& back_end, Bytes& out) {
+    if (!back_end.scrolled_away) {
+        scroll_away(back_end.screen, back_end.view, out);
+        back_end.scrolled_away = true;
+    }
+}
+
+void back_end_scroll_away_lost(TerminalBackEnd& back_end) {
+    back_end.scrolled_away = false;
+}
+
 void back_end_present(TerminalBackEnd& back_end, Bytes& out) {
-    scroll_away_once(back_end, out);
+    back_end_scroll_away(back_end, out);
     present(back_end.screen, back_end.view, out);
     // The terminal shows every change now: the next frame looks at less.
     restart_change_spans(back_end.screen);
@@ -41,6 +41,6 @@ void back_end_restart(TerminalBackEnd& back_end, int columns, int rows, bool lin
 }
 
 void back_end_interrupt(TerminalBackEnd& back_end, Bytes& out) {
-    scroll_away_once(back_end, out);
+    back_end_scroll_away(back_end, out);
     present_after_interrupt(back_end.screen, back_end.view, out);
 }

@@ -15,7 +15,7 @@
 struct TerminalBackEnd {
     Screen screen;       // what the program has drawn
     TerminalView view;   // what the terminal shows
-    bool scrolled_away;  // the terminal's earlier content is in its scrollback
+    bool scrolled_away;  // the scroll-away is sent, and not known to be lost
 };
 
 // Starts the model anew, on a terminal of that size whose content nobody knows.
@@ -26,6 +26,16 @@ void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
 // next present.
 void back_end_set_cursor(TerminalBackEnd& back_end, int x, int y);
 void back_end_print(TerminalBackEnd& back_end, const char* text, std::size_t length);
+
+// Before the first frame: pushes the terminal's earlier content into its
+// scrollback, once. The OS layer sends it on its own, before the first frame.
+// A present or an interrupt makes it first if it is still owed.
+void back_end_scroll_away(TerminalBackEnd& back_end, Bytes& out);
+
+// The terminal may not have the scroll-away: a signal withheld it, or the tty
+// may throw it away. The interrupt sends it again, so that the earlier
+// content goes to the scrollback and is not painted over.
+void back_end_scroll_away_lost(TerminalBackEnd& back_end);
 
 // At a pause: brings the terminal up to date with the model.
 void back_end_present(TerminalBackEnd& back_end, Bytes& out);

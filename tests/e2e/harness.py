@@ -139,6 +139,10 @@ class Pane:
     def keys(self, *keys):
         self.tmux("send-keys", *keys)
 
+    def record_output(self, path):
+        """From now on, the bytes the pane's terminal receives go to path too."""
+        self.tmux("pipe-pane", f"cat > {shlex.quote(path)}")
+
     def resize(self, columns, rows):
         self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
 
@@ -267,6 +271,7 @@ class PtyRun:
 
     def __init__(self, command, columns=80, rows=30, onlcr=True, read_as=None):
         self.master, slave = os.openpty()
+        self.slave_name = os.ttyname(slave)
         self.set_size(columns, rows)
         modes = termios.tcgetattr(slave)
         if not onlcr:
@@ -311,6 +316,22 @@ class PtyRun:
         while select.select([self.master], [], [], 0)[0] and self.read(0):
             pass
 
+    def write_on_terminal(self, text):
+        """Writes text on the pty as another program there would, a shell
+        while the program is stopped, say."""
+        terminal = os.open(self.slave_name, os.O_WRONLY | os.O_NOCTTY)
+        try:
+            os.write(terminal, text)
+        finally:
+            os.close(terminal)
+
+    def wait_for_pictures(self, count, timeout=5):
+        """Reads until the terminal has received count whole pictures."""
+        deadline = time.monotonic() + timeout
+        while pictures_in(self.sent) < count and time.monotonic() < deadline:
+            if not self.read(0.05):
+                break
+
     def resize(self, columns, rows):
         """Resizes the terminal, between the frames sent so far and the next."""
         self.drain()
@@ -347,6 +368,17 @@ class PtyRun:
         result = subprocess.run([TERMINAL_REPLAY, *arguments], input=received,
                                 capture_output=True, check=True)
         return Replayed(result.stdout.decode("utf-8"))
+
+
+# The first word of the panel goes out with the first frame and with each whole
+# picture after it, never with a frame that only moves the walker.
+PANEL_LABEL = "방향전환".encode("utf-8")
+ERASE_SCREEN = b"\x1b[2J"
+
+
+def pictures_in(received):
+    """How many whole pictures the bytes a terminal received hold."""
+    return received.count(PANEL_LABEL)
 
 
 def shows_verdict(rows):

@@ -8,10 +8,23 @@ import shlex
 import signal
 import unittest
 
-from harness import MAZEWALK, PtyRun, bottom_of_picture, clip, final_screen, layout
+from harness import (ERASE_SCREEN, MAZEWALK, PtyRun, bottom_of_picture, clip, final_screen,
+                     layout, pictures_in)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PAUSES = 39.0  # seconds: 742 moves of 50 ms, then 2 s, with a little to spare
+# What a shell writes on its terminal around a stop and fg, as a pty gets it.
+SHELL_LINES = b"\n[1]+  Stopped                 mazewalk\nPROMPT$ fg\nmazewalk\n"
+EARLIER = [f"earlier output {i:02d}" for i in range(1, 41)]
+
+
+def signal_then_wait(name, pictures):
+    """An action: sends the signal, then reads until the terminal has that
+    many whole pictures, so that the next signal comes after the repaint."""
+    def act(run):
+        run.process.send_signal(getattr(signal, "SIG" + name))
+        run.wait_for_pictures(pictures)
+    return act
 
 
 def run_all(runs, actions):
@@ -111,32 +124,101 @@ class PtyTest(unittest.TestCase):
                 self.assertGreaterEqual(run.end - run.start, PAUSES)
 
     def test_continued_on_a_terminal_shorter_than_the_drawing(self):
-        # A SIGCONT alone, and a stop and continue, on 80 x 12: the repaint
-        # shows the window onto the bottom of the drawing, as before it, so
-        # the scrollback gets only the blank screen scrolled away at the
-        # start and the row that the verdict's newline pushes up.
-        ways = {"continue": [(4, lambda run: run.process.send_signal(signal.SIGCONT))],
+        # A SIGCONT alone, and a stop and continue, on 80 x 12, with a
+        # shell's lines written on the terminal before the program goes on.
+        # They scroll the terminal. The one repaint shows the window onto
+        # the bottom of the drawing, as before it. The scrollback gets the
+        # blank screen scrolled away at the start, what the shell's lines
+        # pushed up, and the row that the verdict's newline pushes up.
+        # Four times the shell's lines: more than the terminal's 12 rows.
+        shell_lines = SHELL_LINES * 4
+        ways = {"continue": [(4, lambda run: run.write_on_terminal(shell_lines)),
+                             (4.5, lambda run: run.process.send_signal(signal.SIGCONT))],
                 "stop and continue": [(4, lambda run: run.process.send_signal(signal.SIGSTOP)),
+                                      (4.5, lambda run: run.write_on_terminal(shell_lines)),
                                       (5, lambda run: run.process.send_signal(signal.SIGCONT))]}
         runs = [PtyRun([MAZEWALK], 80, 12) for _ in ways]
         for run, status, way in zip(runs, run_all(runs, list(ways.values())), ways):
             with self.subTest(way=way):
                 shown = self.assert_golden_end(run, status, 80, 12)
                 _, top = bottom_of_picture(80, 12)
-                self.assertEqual(shown.scrollback, [""] * 12 + final_screen()[top - 1:top])
+                self.assertEqual(shown.scrollback[:12], [""] * 12)
+                self.assertEqual(shown.scrollback[-1:], final_screen()[top - 1:top])
+                self.assertGreater(len(shown.scrollback), 13, "the shell's lines scrolled it")
+                self.assertEqual(pictures_in(run.sent), 2, "the first frame, then one repaint")
 
     def test_repaint_signals_keep_every_pause_whole(self):
-        # SIGWINCH or SIGCONT every 100 ms through the last 8 s: each repaint
-        # goes out, and the pauses still take their full time.
+        # SIGWINCH or SIGCONT every 100 ms or so through the last 8 s, each
+        # once the repaint of the one before it is in: each brings exactly
+        # one repaint, and the pauses still take their full time.
         names = ["WINCH", "CONT"]
         runs = [PtyRun([MAZEWALK]) for _ in names]
-        actions = [[(31 + tick / 10, lambda run, name=name: run.process.send_signal(
-            getattr(signal, "SIG" + name))) for tick in range(100)] for name in names]
+        actions = [[(31 + tick / 10, signal_then_wait(name, 2 + tick)) for tick in range(80)]
+                   for name in names]
         for run, status, name in zip(runs, run_all(runs, actions), names):
             with self.subTest(signal=name):
                 self.assert_golden_end(run, status)
                 self.assertGreaterEqual(run.end - run.start, PAUSES)
+                self.assertEqual(pictures_in(run.sent), 1 + 80)
 
+    def test_each_repaint_signal_brings_one_repaint(self):
+        # Counted as the terminal receives them: a whole picture each time,
+        # none missing, none doubled; erased where the size changed. A stop
+        # during which the terminal was resized leaves both SIGWINCH and
+        # SIGCONT pending when it goes on: one erased repaint for the two.
+        def stop_resized(columns, rows):
+            return [lambda run: run.process.send_signal(signal.SIGSTOP),
+                    lambda run: run.resize(columns, rows),
+                    lambda run: run.process.send_signal(signal.SIGCONT)]
+
+        def send(name):
+            return [lambda run: run.process.send_signal(getattr(signal, "SIG" + name))]
+
+        def resize(columns, rows):
+            return [lambda run: run.resize(columns, rows)]
+
+        # Each case: its three rounds of steps, and the repaints and the
+        # erases that they bring in all.
+        cases = {"SIGCONT": ([send("CONT")] * 3, 3, 0),
+                 "a resize, then SIGCONT twice": ([resize(80, 28), send("CONT"), send("CONT")],
+                                                  3, 1),
+                 "resizes back and forth": ([resize(80, 28), resize(80, 30), resize(70, 30)],
+                                            3, 3),
+                 "a stop resized": ([stop_resized(80, 28), stop_resized(80, 30),
+                                     stop_resized(70, 30)], 3, 3)}
+        runs = [PtyRun([MAZEWALK]) for _ in cases]
+        actions = []
+        for name in cases:
+            steps = []
+            for number, round_steps in enumerate(cases[name][0]):
+                for step, act in enumerate(round_steps):
+                    steps.append((4 + 2 * number + 0.3 * step, act))
+            actions.append(steps)
+        for run, status, name in zip(runs, run_all(runs, actions), cases):
+            with self.subTest(case=name):
+                _, repaints, erases = cases[name]
+                self.assertEqual(status, 0)
+                self.assertEqual(pictures_in(run.sent), 1 + repaints)
+                self.assertEqual(run.sent.count(ERASE_SCREEN), erases)
+
+    def test_earlier_output_kept_when_the_first_frame_never_arrives(self):
+        # Output held with Ctrl-S before the program writes anything, then
+        # Ctrl-C: the tty throws away whatever it holds, and the program's
+        # first write gives up at the signal. The earlier lines must still
+        # go to the scrollback, not under the picture.
+        printing = "for i in $(seq 40); do printf 'earlier output %02d\\n' $i; done"
+        command = ["bash", "-c", f"{printing}; sleep 1; exec {shlex.quote(MAZEWALK)}"]
+        run = PtyRun(command, 80, 25)
+        status = run.run([(0.5, lambda run: os.write(run.master, b"\x13")),
+                          (2.5, lambda run: os.write(run.master, b"\x03"))], timeout=20)
+        self.assertEqual(status, -signal.SIGINT)
+        shown = run.replayed()
+        self.assertEqual([line for line in shown.scrollback if line.startswith("earlier")],
+                         EARLIER)
+        self.assertFalse([row for row in shown.rows if row.startswith("earlier")],
+                         "\n".join(shown.rows))
+        self.assertEqual([row.replace("X", ".") for row in shown.rows[:20]], layout())
+        self.assertEqual(shown.cursor, (0, 23))
 
 if __name__ == "__main__":
     unittest.main()

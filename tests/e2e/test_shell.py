@@ -11,7 +11,7 @@ import time
 import unittest
 
 from harness import (DRAWING_ROWS, HEIGHT, MAZEWALK, Shell, clip, expected_text, final_screen,
-                     layout, shell_prompt)
+                     layout, parse_panel, pictures_in, shell_prompt)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PROGRAM = shlex.quote(MAZEWALK)
@@ -98,34 +98,51 @@ class ShellTest(unittest.TestCase):
         # Twice: the second stop must be handled as the first was. On 80 x 24
         # the shell's "Stopped" line and its prompt scroll the picture up, so
         # the walker goes on drawing on the right rows only after a repaint.
+        # After each fg the whole picture is back before the next stop: the
+        # maze with one walker, the panel, none of the shell's lines among
+        # them. It came in one repaint, counted in the bytes the pane got
+        # in the second after it: none missing, none doubled.
         # Each case: the pane's size, and the row of the prompt after the run.
         # The stops come at about 17 s and 19 s of the walk, while the walker
         # is low in the maze, where the scrolled pane still shows it.
         cases = [(80, 30, DRAWING_ROWS), (80, 24, 23)]
 
+        def picture_back(rows):
+            maze = rows[:HEIGHT]
+            return ([row.replace("X", ".") for row in maze] == layout() and
+                    sum(row.count("X") for row in maze) == 1 and parse_panel(rows) is not None)
+
         def stop_twice(case):
             columns, rows, _ = case
-            stops = []
+            stops, repaints = [], []
             with Shell(columns, rows) as shell:
+                received = os.path.join(shell.home, "received")
+                shell.record_output(received)
                 shell.type(PROGRAM)
-                for walk_before_stop in (17, 2):
+                for walk_before_stop in (17, 1):
                     time.sleep(walk_before_stop)
                     shell.keys("C-z")
                     stops.append(shell.wait_for(
                         lambda rows: len([row for row in rows if "Stopped" in row]) == 1 and
                         prompt_rows(rows, 148), 10))
                     time.sleep(1)
+                    before_fg = os.path.getsize(received)
                     shell.type("fg")
-                return case, stops, self.wait_for_prompt(shell, 0)
+                    shell.wait_for(picture_back, 10)
+                    time.sleep(1)
+                    with open(received, "rb") as f:
+                        repaints.append(pictures_in(f.read()[before_fg:]))
+                return case, stops, repaints, self.wait_for_prompt(shell, 0)
 
         with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
-            for case, stops, (rows, prompt_row) in pool.map(stop_twice, cases):
+            for case, stops, repaints, (rows, prompt_row) in pool.map(stop_twice, cases):
                 with self.subTest(case=case):
                     for stopped in stops:
                         stopped_row = self.only_row(stopped, lambda row: "Stopped" in row)
                         self.assert_whole_picture_above(stopped, stopped_row, walker=True)
                         self.assertFalse([row for row in stopped if "^Z" in row],
                                          "\n".join(stopped))
+                    self.assertEqual(repaints, [1, 1], "whole pictures after each fg")
                     # The final picture's last rows, the prompt right under them.
                     self.assertEqual(prompt_row, case[2], "\n".join(rows))
                     self.assertEqual(rows[:prompt_row], final_screen()[-prompt_row:])
