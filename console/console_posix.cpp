@@ -3,20 +3,29 @@
 // terminal_back_end.cpp, free of them; docs/architecture.md tells the flow
 // of a pause and of an interrupt.
 //
-// Signals, on a terminal:
-//   SIGCONT    the view starts again and every cell is sent again
-//   SIGWINCH   the size is read again, the terminal erased and repainted
-//   SIGINT, SIGQUIT, SIGTERM
-//              the whole picture is sent again and the cursor put under the
-//              drawing; then the program dies of the signal
-//   SIGTSTP    the same, but the program stops instead, until SIGCONT
-// SIGCONT and SIGWINCH stay blocked, so that a repaint never comes in the
-// middle of a frame; a pause sleeps until one comes (sigtimedwait takes it
-// still blocked; pselect lets its handler run). The other handlers only
-// record the signal, and the pause acts on it. A write blocked on a
-// terminal that reads nothing gives up at the signal, and what follows it
-// gives up after EXIT_WRITE_PATIENCE_MS, so that the program still dies. A
-// signal ignored when the program started stays ignored.
+// Signals, on a terminal. Each sets a flag; a pause acts on it.
+//
+//   signal     flag           taken by                     acted on by
+//   SIGCONT    continued      sigtimedwait in the sleep,   repaint_after_signals:
+//                             or on_continue while         the view starts
+//                             pselect unblocks it          again, one repaint
+//   SIGWINCH   resized        the same, or on_resize       the same, erased
+//   SIGINT     ending_signal  on_ending_signal, at any     act_on_ending_signal:
+//   SIGQUIT                   moment                       the whole picture,
+//   SIGTERM                                                then the signal's
+//   SIGTSTP                                                own action
+//
+// The two builds differ only in how SIGCONT and SIGWINCH are taken: by
+// sigtimedwait (Linux), or by their handlers while pselect unblocks them
+// (macOS, and -DHAVE_SIGTIMEDWAIT=0). Both stay blocked but while a pause
+// sleeps, so a repaint never comes in the middle of a frame.
+// The flags are looked at in sleep_until, before each sleep and after it,
+// and at exit. write_all and scroll_away_first give up at ending_signal.
+//
+// A write blocked on a terminal that reads nothing gives up at the signal.
+// What follows the signal gives up after EXIT_WRITE_PATIENCE_MS, so that
+// the program still dies. A signal ignored when the program started stays
+// ignored.
 //
 // When standard output is not a terminal, the text alone goes out, in program
 // order, with no escape sequence, in one write() per pause (more when a
@@ -64,6 +73,11 @@ struct {
 void flush_output(Bytes& output);
 char output_data[16384];
 Bytes output = {output_data, sizeof output_data, 0, flush_output};
+
+// What follows a signal that ends or stops the run; flushed patiently.
+void flush_patiently(Bytes& pending);
+char exit_data[4096];
+Bytes exit_output = {exit_data, sizeof exit_data, 0, flush_patiently};
 
 // Set by the handlers, or by the pause that takes the signals, and acted on
 // by the pause.
@@ -220,9 +234,8 @@ void act_on_ending_signal() {
         return;
     }
     ending_signal = 0;  // one that comes from here on is acted on next
-    Bytes last = {output_data, sizeof output_data, 0, flush_patiently};
-    back_end_interrupt(terminal.back_end, last);
-    flush_patiently(last);
+    back_end_interrupt(terminal.back_end, exit_output);
+    flush_patiently(exit_output);
     struct sigaction ours;
     sigaction(signal_number, nullptr, &ours);
     signal(signal_number, SIG_DFL);
