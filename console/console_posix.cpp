@@ -27,9 +27,9 @@
 // the program still dies. A signal ignored when the program started stays
 // ignored.
 //
-// When standard output is not a terminal, the text alone goes out, in program
-// order, with no escape sequence, in one write() per pause (more when a
-// pause's text outgrows the buffer).
+// When standard output is not a terminal, the text alone goes out, in
+// program order, with no escape sequence. It goes in one write() a pause,
+// or more when a pause's text outgrows the buffer.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -223,11 +223,12 @@ void repaint_after_signals() {
 // ---- Signals ----------------------------------------------------------------
 // Handlers only set a flag: async-signal-safe, and errno is left alone.
 
-// Acts on a signal that ends or stops the run, with the model between
-// changes: the whole picture again and the cursor under the drawing, then
-// the signal's own action, delivered with it unblocked. After a stop, the
-// run goes on. The SIGCONT that resumed it is still pending, since it is
-// blocked; the next sleep takes it and repaints the picture, once.
+// Acts on a signal that ends or stops the run. It runs between two of the
+// program's calls, so the model is whole. It sends the whole picture again
+// and puts the cursor under the drawing. Then the signal's own action comes,
+// with the signal unblocked: the program dies, or stops until SIGCONT.
+// After a stop the run goes on. The SIGCONT that resumed it is still
+// pending, since it is blocked. The next sleep takes it and repaints, once.
 void act_on_ending_signal() {
     int signal_number = ending_signal;
     if (signal_number == 0) {
@@ -345,9 +346,9 @@ void sleep_or_wake(const timespec& rest) {
 #endif
 }
 
-// Sleeps until end. When SIGCONT or SIGWINCH wakes the sleep, the repaint
-// goes out at once, and the sleep goes on for the rest of the pause; so
-// does the run after a stop.
+// Sleeps until end. SIGCONT or SIGWINCH wakes the sleep early: the repaint
+// goes out at once, then the sleep goes on to the pause's end. A stop ends
+// the same way: the run goes on with the rest of the pause.
 void sleep_until(Clock::time_point end) {
     for (;;) {
         if (terminal.is_terminal) {
