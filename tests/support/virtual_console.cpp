@@ -1,9 +1,9 @@
 #include "support/virtual_console.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "console/console.h"
+#include "console/text_format.h"
 
 namespace virtual_console {
 namespace {
@@ -80,18 +80,13 @@ void set_cursor(std::int32_t x, std::int32_t y) {
 }
 
 void print_text(const char* format, ...) {
+    char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    std::va_list measuring;
-    va_copy(measuring, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    std::string formatted(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(&formatted[0], formatted.size(), format, arguments);
+    std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
-    formatted.pop_back();
-    all_text += formatted;
-    write_text(the_model, formatted.data(), formatted.size());
+    all_text.append(text, length);
+    write_text(the_model, text, length);
 }
 
 void pause_ms(std::int32_t milliseconds) {
