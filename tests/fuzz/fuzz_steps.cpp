@@ -72,6 +72,40 @@ Position somewhere(Input& input) {
     return {x, y};
 }
 
+void take_steps(Input& input, const Steps& steps) {
+    while (!input.empty()) {
+        switch (input.byte() % 11) {
+            case 0:
+            case 1:
+            case 2:
+                steps.text(some_text(input));
+                break;
+            case 3:
+            case 4:
+                steps.move(somewhere(input));
+                break;
+            case 5:
+                steps.frame();
+                break;
+            case 6:
+                steps.resize(input);
+                break;
+            case 7:
+                steps.stop(input);
+                break;
+            case 8:
+                steps.resume();
+                break;
+            case 9:
+                steps.interrupt(input);
+                return;
+            case 10:
+                steps.forget();
+                break;
+        }
+    }
+}
+
 // ---- Checks -------------------------------------------------------------------
 
 [[noreturn]] void fail(const std::string& what, const Rows& expected, const Rows& shown) {

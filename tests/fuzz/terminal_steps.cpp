@@ -310,68 +310,51 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
     write_lines(session, lines, length, input.byte() % 2 == 0);
     skip_scrollback(session);
 
-    while (!input.empty()) {
-        switch (input.byte() % 11) {
-            case 0:
-            case 1:
-            case 2: {
-                std::string text = some_text(input);
-                back_end_print(session.back_end, text.data(), text.size());
-                break;
-            }
-            case 3:
-            case 4: {
-                Position at = somewhere(input);
-                back_end_set_cursor(session.back_end, at.x, at.y);
-                break;
-            }
-            case 5:
-                frame(session);
-                break;
-            case 6: {
-                // The terminal reflows or drops what it held; a new emulator
-                // with lines of its own stands for that, since libvterm's own
-                // resize goes wrong on some sizes.
-                int new_columns = input.number(1, 120);
-                int new_rows = input.number(1, 40);
-                new_emulator(session, new_columns, new_rows);
-                write_lines(session, new_rows, new_columns, false);
-                skip_scrollback(session);
-                restart(session, new_columns, new_rows, true);
-                break;
-            }
-            case 7:
-                if (session.back_end.scrolled_away) {  // a frame has gone out
-                    interrupt(session, input.byte() % 2 == 0, "^Z");
-                    // The shell's lines, and the command line that continues us.
-                    int shell_lines = input.number(0, 3);
-                    write_lines(session, shell_lines, input.number(0, 30), true);
-                    skip_scrollback(session);
-                }
-                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
-                break;
-            case 8:
-                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
-                break;
-            case 9: {
-                if (!session.back_end.scrolled_away) {
-                    frame(session);
-                }
-                // Bit 0: no echo (a kill); bits 6 and 7: how many frames
-                // the terminal lost; bit 5: the signal came while the last
-                // one was being written, which loses the rest of it.
-                int how = input.byte();
-                int lost = std::max(how / 64, how / 32 % 2);
-                Loss loss = {lost, lost > 0 ? input.byte() : 0};
-                interrupt(session, how % 2 == 0, "^C", loss);
-                return 0;
-            }
-            case 10:
-                // Allowed at any time: the next present sends every cell.
-                forget_view(session.back_end.view);
-                break;
+    Steps steps;
+    steps.text = [](const std::string& text) {
+        back_end_print(session.back_end, text.data(), text.size());
+    };
+    steps.move = [](Position at) { back_end_set_cursor(session.back_end, at.x, at.y); };
+    steps.frame = [] { frame(session); };
+    steps.resize = [](Input& input) {
+        // The terminal reflows or drops what it held; a new emulator with
+        // lines of its own stands for that, since libvterm's own resize goes
+        // wrong on some sizes.
+        int new_columns = input.number(1, 120);
+        int new_rows = input.number(1, 40);
+        new_emulator(session, new_columns, new_rows);
+        write_lines(session, new_rows, new_columns, false);
+        skip_scrollback(session);
+        restart(session, new_columns, new_rows, true);
+    };
+    steps.stop = [](Input& input) {
+        if (session.back_end.scrolled_away) {  // a frame has gone out
+            interrupt(session, input.byte() % 2 == 0, "^Z");
+            // The shell's lines, and the command line that continues us.
+            int shell_lines = input.number(0, 3);
+            write_lines(session, shell_lines, input.number(0, 30), true);
+            skip_scrollback(session);
         }
-    }
+        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+    };
+    steps.resume = [] {
+        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+    };
+    steps.interrupt = [](Input& input) {
+        if (!session.back_end.scrolled_away) {
+            frame(session);
+        }
+        // Bit 0 of how: no echo (a kill). Bits 6 and 7: how many frames the
+        // terminal lost. Bit 5: the signal came while the last one was being
+        // written, which loses the rest of it.
+        int how = input.byte();
+        int lost = std::max(how / 64, how / 32 % 2);
+        Loss loss = {lost, lost > 0 ? input.byte() : 0};
+        interrupt(session, how % 2 == 0, "^C", loss);
+    };
+    // Allowed at any time: the next present sends every cell.
+    steps.forget = [] { forget_view(session.back_end.view); };
+    take_steps(input, steps);
     return 0;
 }
 
