@@ -55,10 +55,11 @@ struct Steps {
     std::function<void()> forget;
 };
 
-// Takes steps until the input runs out or a step interrupts. Each step is
-// picked by one byte, as byte % 11: 0 to 2 text, 3 and 4 move, 5 frame,
-// 6 resize, 7 stop, 8 continue, 9 interrupt, 10 forget. The saved cases
-// rely on this table.
+// Takes steps until the input runs out or a step interrupts. One byte picks
+// each step, by its value % 11:
+//   0 to 2 text, 3 and 4 move, 5 frame, 6 resize, 7 stop, 8 continue,
+//   9 interrupt, 10 forget
+// What the saved cases do rests on this table.
 void take_steps(Input& input, const Steps& steps);
 
 [[noreturn]] void fail(const std::string& what, const Rows& expected, const Rows& shown);

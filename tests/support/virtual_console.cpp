@@ -95,7 +95,7 @@ void pause_ms(std::int32_t milliseconds) {
     if (pause_observer) {
         pause_observer(milliseconds);
     }
-    // An observer presents the model as the POSIX back end does at a pause,
-    // and there, the spans of changes start anew once the frame is out.
+    // An observer may present the model, as the POSIX back end does at a
+    // pause. There the spans of changes start anew once the frame is out.
     restart_change_spans(the_model);
 }
