@@ -5,9 +5,9 @@
 #include <windows.h>
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "console/console.h"
+#include "console/text_format.h"
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     COORD position = {static_cast<SHORT>(x & 0xFFFF), static_cast<SHORT>(y & 0xFFFF)};
@@ -15,13 +15,13 @@ void set_cursor(std::int32_t x, std::int32_t y) {
 }
 
 void print_text(const char* format, ...) {
-    char utf8[1024];
+    char utf8[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(utf8, sizeof utf8, format, arguments);
+    int length = static_cast<int>(format_text(utf8, sizeof utf8, format, arguments));
     va_end(arguments);
-    wchar_t utf16[1024];
-    int utf16_length = MultiByteToWideChar(CP_UTF8, 0, utf8, length, utf16, 1024);
+    wchar_t utf16[TEXT_CAPACITY];
+    int utf16_length = MultiByteToWideChar(CP_UTF8, 0, utf8, length, utf16, TEXT_CAPACITY);
     char korean[2048];
     int korean_length = WideCharToMultiByte(949, 0, utf16, utf16_length, korean,
                                             static_cast<int>(sizeof korean) - 1, nullptr, nullptr);

@@ -43,12 +43,12 @@ TimePoint next_pause_end(PauseSchedule<TimePoint>& schedule, TimePoint now,
     return schedule.last_end;
 }
 
-// The loop of one pause that looks at something (the console's size) on the
-// way: it ends at the end its schedule gives, whatever the looks, and looks
-// whenever the last look is `interval` old, at the start too, but never
-// more often. `clock` gives now() and wait_until(time point), which may
-// wake early; look() is called with no argument. Pure, so that the tests
-// can run it on a clock of their own.
+// One pause that looks at something on the way, such as the console's size.
+// It ends when its schedule says, whatever the looks. It calls look() when
+// the last look is `interval` old, at the start too, and never more often.
+// It waits on `clock`, calls look(), and moves the schedule and last_look.
+// `clock` gives now() and wait_until(time point), which may wake early; a
+// test passes a clock that it moves itself.
 template <typename Clock, typename Look>
 void pause_with_looks(PauseSchedule<typename Clock::time_point>& schedule, Clock& clock,
                       typename Clock::duration length, typename Clock::duration interval,

@@ -23,6 +23,7 @@
 #include "app/run.h"
 #include "console/console.h"
 #include "console/pause_schedule.h"
+#include "console/text_format.h"
 #include "console/window.h"
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
@@ -141,16 +142,13 @@ void set_cursor(std::int32_t x, std::int32_t y) {
 }
 
 void print_text(const char* format, ...) {
-    char text[1024];
+    char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(text, sizeof text, format, arguments);
+    std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
     happen_until(run.current, true);
-    checking_history([&] {
-        back_end_print(run.back_end, buffer_double::CONSOLE, text,
-                       static_cast<std::size_t>(length));
-    });
+    checking_history([&] { back_end_print(run.back_end, buffer_double::CONSOLE, text, length); });
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {

@@ -117,45 +117,29 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     input.byte();  // the earlier lines, which the double holds anyway
     input.byte();
     input.byte();
-    while (!input.empty()) {
-        switch (input.byte() % 11) {
-            case 0:
-            case 1:
-            case 2: {
-                std::string text = some_text(input);
-                call(session, "after a text", [&] {
-                    back_end_print(back_end, buffer_double::CONSOLE, text.data(), text.size());
-                });
-                break;
-            }
-            case 3:
-            case 4: {
-                Position at = somewhere(input);
-                call(session, "after a move", [&] { back_end_set_cursor(back_end, at.x, at.y); });
-                break;
-            }
-            case 6:
-            case 7: {
-                bool then_pause = input.byte() % 2 == 0;
-                int new_columns = input.number(1, 120);
-                int new_rows = input.number(1, 40);
-                resize(session, new_columns, new_rows);
-                if (then_pause) {
-                    pause(session, true);
-                }
-                break;
-            }
-            case 8:
-                pause(session, false);  // a pause whose last look is recent
-                break;
-            case 9:
-                interrupt(session);
-                return 0;
-            default:
-                pause(session, true);
-                break;
+    Steps steps;
+    steps.text = [&](const std::string& text) {
+        call(session, "after a text",
+             [&] { back_end_print(back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+    };
+    steps.move = [&](Position at) {
+        call(session, "after a move", [&] { back_end_set_cursor(back_end, at.x, at.y); });
+    };
+    steps.frame = [] { pause(session, true); };
+    steps.resize = [](Input& input) {
+        bool then_pause = input.byte() % 2 == 0;
+        int new_columns = input.number(1, 120);
+        int new_rows = input.number(1, 40);
+        resize(session, new_columns, new_rows);
+        if (then_pause) {
+            pause(session, true);
         }
-    }
+    };
+    steps.stop = steps.resize;
+    steps.resume = [] { pause(session, false); };  // a pause whose last look is recent
+    steps.interrupt = [](Input&) { interrupt(session); };
+    steps.forget = steps.frame;
+    take_steps(input, steps);
     return 0;
 }
 

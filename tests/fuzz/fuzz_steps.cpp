@@ -14,12 +14,11 @@ namespace {
 // ---- The alphabet -------------------------------------------------------------
 
 // Left out of the alphabet: characters whose width libvterm and
-// display_width disagree on. Those are combining marks (U+0300 and up, width 0
-// there: libvterm joins them to the cell before) and emoji (U+1F300 and up,
-// and the symbols of U+2600 to U+27BF), which neither our table nor the
-// program's texts hold. The cut four-byte sequence among the malformed
-// pieces is one that a continuation byte after it completes to U+10000,
-// not to an emoji.
+// display_width disagree on. Those are combining marks, from U+0300, which
+// libvterm joins to the cell before. And emoji: from U+1F300, and the
+// symbols of U+2600 to U+27BF. Neither our width table nor the program's
+// texts hold them. The cut four-byte sequence among the malformed pieces
+// becomes U+10000 with one more continuation byte, not an emoji.
 
 // clang-format off
 const char* const FIXED_PIECES[] = {
@@ -70,6 +69,40 @@ Position somewhere(Input& input) {
     int x = input.number(-3, 90);
     int y = input.number(-3, 34);
     return {x, y};
+}
+
+void take_steps(Input& input, const Steps& steps) {
+    while (!input.empty()) {
+        switch (input.byte() % 11) {
+            case 0:
+            case 1:
+            case 2:
+                steps.text(some_text(input));
+                break;
+            case 3:
+            case 4:
+                steps.move(somewhere(input));
+                break;
+            case 5:
+                steps.frame();
+                break;
+            case 6:
+                steps.resize(input);
+                break;
+            case 7:
+                steps.stop(input);
+                break;
+            case 8:
+                steps.resume();
+                break;
+            case 9:
+                steps.interrupt(input);
+                return;
+            case 10:
+                steps.forget();
+                break;
+        }
+    }
 }
 
 // ---- Checks -------------------------------------------------------------------

@@ -1,11 +1,12 @@
-// What the fuzz target's three modes share (presenter_fuzzer.cpp tells
-// them): the input, taken one decision at a time, the alphabet of the
-// texts, and the report of a failed check, which prints what differs and
-// aborts.
+// What the fuzz target's three modes share; presenter_fuzzer.cpp tells the
+// modes. Here: the input, read one decision at a time, the alphabet of the
+// texts, the table of steps, and the checks. A failed check prints what
+// differs and aborts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,26 @@ std::string some_text(Input& input);
 
 // A cursor for the program to set, on the grid or off it.
 Position somewhere(Input& input);
+
+// What each step does in one mode. A step that needs more of the input
+// reads it itself; interrupt is the last step of a run.
+struct Steps {
+    std::function<void(const std::string& text)> text;
+    std::function<void(Position at)> move;
+    std::function<void()> frame;
+    std::function<void(Input& input)> resize;
+    std::function<void(Input& input)> stop;
+    std::function<void()> resume;  // the step "continue"
+    std::function<void(Input& input)> interrupt;
+    std::function<void()> forget;
+};
+
+// Takes steps until the input runs out or a step interrupts. One byte picks
+// each step, by its value % 11:
+//   0 to 2 text, 3 and 4 move, 5 frame, 6 resize, 7 stop, 8 continue,
+//   9 interrupt, 10 forget
+// What the saved cases do rests on this table.
+void take_steps(Input& input, const Steps& steps);
 
 [[noreturn]] void fail(const std::string& what, const Rows& expected, const Rows& shown);
 void check_cursor(const char* what, const std::string& fault);

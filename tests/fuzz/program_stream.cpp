@@ -16,6 +16,7 @@
 #include "app/run.h"
 #include "console/buffer_back_end.h"
 #include "console/console.h"
+#include "console/text_format.h"
 #include "fuzz/fuzz_steps.h"
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
@@ -49,13 +50,12 @@ void set_cursor(std::int32_t x, std::int32_t y) {
 }
 
 void print_text(const char* format, ...) {
-    char text[1024];
+    char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(text, sizeof text, format, arguments);
+    std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
-    program_calls.push_back(
-        {ProgramCall::TEXT, 0, 0, std::string(text, length > 0 ? length : 0), 0});
+    program_calls.push_back({ProgramCall::TEXT, 0, 0, std::string(text, length), 0});
 }
 
 void pause_ms(std::int32_t milliseconds) {

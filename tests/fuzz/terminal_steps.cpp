@@ -19,12 +19,13 @@
 //               after a signal; the end
 //   forget      the view forgets what the terminal shows, as it may at any time
 //
-// After every frame, it checks that the terminal shows the model's window
-// cell for cell, that the cursor is where the model's is (clamped to the
-// terminal, and never waiting in its last column), that the rows scrolled
-// into the scrollback are the rows that left the window, and that the same
-// present again sends nothing. After an interrupt or a stop, the picture
-// must be whole and the cursor at column 0 under the lowest row drawn.
+// The steps are picked by take_steps (fuzz_steps.h). After every frame:
+//   the terminal shows the model's window, cell for cell;
+//   the cursor is where cursor_fault (support/model_view.h) allows;
+//   the scrollback gained the rows that left the window, and no others;
+//   the same present again sends nothing.
+// After an interrupt or a stop, the picture is whole, and the cursor is at
+// column 0 under the lowest row drawn.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -48,9 +49,9 @@ struct Session {
     std::unique_ptr<Emulator> emulator;
     bool line_feed_returns;
     std::size_t scrollback_seen = 0;  // lines of it already accounted for
-    // Everything fed to this emulator, each piece marked as the program's
-    // or not (the tty's echo, the shell's lines), and where each frame's
-    // bytes begin: so that a terminal that lost the last frames can be made.
+    // Every piece fed to this emulator, marked true if the program sent it.
+    // The others are the tty's echo and the shell's lines. With the start of
+    // each frame, this rebuilds a terminal that lost the last frames.
     std::vector<std::pair<std::string, bool>> fed;
     std::vector<std::size_t> frame_starts;
 };
@@ -118,12 +119,12 @@ void skip_scrollback(Session& session) {
     session.scrollback_seen = session.emulator->scrollback().size();
 }
 
-// The lines that a pause must push into the scrollback. Before the first
-// frame, what the terminal shows goes there, and the blank terminal then
-// stands for the model's window wherever that is; after it, the rows that
-// leave the window, as the terminal showed them. A restart starts the view
-// where the window is, so none leave it then; after a resize it erases the
-// terminal first, as its content has moved anywhere.
+// The lines that a pause must push into the scrollback.
+// Before the first frame: all the terminal shows. The blank terminal then
+// stands for the model's window, wherever that is.
+// After it: the rows that leave the window, as the terminal showed them.
+// A restart starts the view where the window is, so no row leaves it. After
+// a resize, a restart erases the terminal first: its lines moved anywhere.
 Rows lines_for_scrollback(const Session& session, bool restarting, bool erasing) {
     const TerminalBackEnd& back_end = session.back_end;
     Rows lines;
@@ -142,9 +143,9 @@ Rows lines_for_scrollback(const Session& session, bool restarting, bool erasing)
     return lines;
 }
 
-// What every pause must leave: the model's window on the terminal, the
-// cursor where the model has it, scrolled_away in the scrollback, and a
-// terminal so up to date that the same present again sends nothing.
+// What every pause must leave. The terminal shows the model's window, with
+// the cursor where the model has it. The scrollback gained scrolled_away.
+// The same present again sends nothing.
 void check_frame(Session& session, const Rows& scrolled_away) {
     const TerminalBackEnd& back_end = session.back_end;
     Rows expected = expected_rows(back_end.screen, back_end.view);
@@ -185,12 +186,11 @@ void restart(Session& session, int columns, int rows, bool resized) {
     check_frame(session, scrolled_away);
 }
 
-// The terminal may have lost the last frames: the tty discards what the
-// terminal has not yet received when it sees the key, before it echoes.
-// Then it is as if it had received the bytes of all frames but the last
-// lost ones, and only a part of the earliest of those (kept, of 256). A
-// signal that comes while a frame is being written cuts it short the same
-// way: the back end writes no more of it.
+// The terminal may have lost the last frames. At the key, before it
+// echoes, the tty discards what the terminal has not yet received. The
+// terminal then got every frame but the last `frames`, and of the earliest
+// lost one only its first kept/256. A signal in the middle of a frame cuts
+// it short the same way: the back end writes no more of it.
 struct Loss {
     int frames;
     int kept;
@@ -233,11 +233,12 @@ void lose_frames(Session& session, Loss loss) {
 }
 
 // A signal that ends or stops the run, maybe after the terminal lost the
-// last frames: the tty echoes "^C" (or "^Z", or nothing for a kill) at the
-// terminal's cursor, and the back end writes what it writes after a signal,
-// from the model as it stands. After it, the terminal shows the model's
-// window whole, and the cursor is at column 0 under the lowest row drawn:
-// there, or on the bottom row with the terminal scrolled up by one.
+// last frames. The tty echoes "^C" at the terminal's cursor: "^Z" for a
+// stop, nothing for a kill. Then the back end writes what it writes after a
+// signal, from the model as it stands. The terminal must then show the
+// model's window whole. The cursor must be at column 0 under the lowest row
+// drawn. If that row is below the window, the terminal scrolls up by one
+// and the cursor is on its bottom row.
 void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 0}) {
     lose_frames(session, loss);
     if (echo) {
@@ -310,68 +311,51 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
     write_lines(session, lines, length, input.byte() % 2 == 0);
     skip_scrollback(session);
 
-    while (!input.empty()) {
-        switch (input.byte() % 11) {
-            case 0:
-            case 1:
-            case 2: {
-                std::string text = some_text(input);
-                back_end_print(session.back_end, text.data(), text.size());
-                break;
-            }
-            case 3:
-            case 4: {
-                Position at = somewhere(input);
-                back_end_set_cursor(session.back_end, at.x, at.y);
-                break;
-            }
-            case 5:
-                frame(session);
-                break;
-            case 6: {
-                // The terminal reflows or drops what it held; a new emulator
-                // with lines of its own stands for that, since libvterm's own
-                // resize goes wrong on some sizes.
-                int new_columns = input.number(1, 120);
-                int new_rows = input.number(1, 40);
-                new_emulator(session, new_columns, new_rows);
-                write_lines(session, new_rows, new_columns, false);
-                skip_scrollback(session);
-                restart(session, new_columns, new_rows, true);
-                break;
-            }
-            case 7:
-                if (session.back_end.scrolled_away) {  // a frame has gone out
-                    interrupt(session, input.byte() % 2 == 0, "^Z");
-                    // The shell's lines, and the command line that continues us.
-                    int shell_lines = input.number(0, 3);
-                    write_lines(session, shell_lines, input.number(0, 30), true);
-                    skip_scrollback(session);
-                }
-                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
-                break;
-            case 8:
-                restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
-                break;
-            case 9: {
-                if (!session.back_end.scrolled_away) {
-                    frame(session);
-                }
-                // Bit 0: no echo (a kill); bits 6 and 7: how many frames
-                // the terminal lost; bit 5: the signal came while the last
-                // one was being written, which loses the rest of it.
-                int how = input.byte();
-                int lost = std::max(how / 64, how / 32 % 2);
-                Loss loss = {lost, lost > 0 ? input.byte() : 0};
-                interrupt(session, how % 2 == 0, "^C", loss);
-                return 0;
-            }
-            case 10:
-                // Allowed at any time: the next present sends every cell.
-                forget_view(session.back_end.view);
-                break;
+    Steps steps;
+    steps.text = [](const std::string& text) {
+        back_end_print(session.back_end, text.data(), text.size());
+    };
+    steps.move = [](Position at) { back_end_set_cursor(session.back_end, at.x, at.y); };
+    steps.frame = [] { frame(session); };
+    steps.resize = [](Input& input) {
+        // The terminal reflows or drops what it held; a new emulator with
+        // lines of its own stands for that, since libvterm's own resize goes
+        // wrong on some sizes.
+        int new_columns = input.number(1, 120);
+        int new_rows = input.number(1, 40);
+        new_emulator(session, new_columns, new_rows);
+        write_lines(session, new_rows, new_columns, false);
+        skip_scrollback(session);
+        restart(session, new_columns, new_rows, true);
+    };
+    steps.stop = [](Input& input) {
+        if (session.back_end.scrolled_away) {  // a frame has gone out
+            interrupt(session, input.byte() % 2 == 0, "^Z");
+            // The shell's lines, and the command line that continues us.
+            int shell_lines = input.number(0, 3);
+            write_lines(session, shell_lines, input.number(0, 30), true);
+            skip_scrollback(session);
         }
-    }
+        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+    };
+    steps.resume = [] {
+        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+    };
+    steps.interrupt = [](Input& input) {
+        if (!session.back_end.scrolled_away) {
+            frame(session);
+        }
+        // Bit 0 of how: no echo (a kill). Bits 6 and 7: how many frames the
+        // terminal lost. Bit 5: the signal came while the last one was being
+        // written, which loses the rest of it.
+        int how = input.byte();
+        int lost = std::max(how / 64, how / 32 % 2);
+        Loss loss = {lost, lost > 0 ? input.byte() : 0};
+        interrupt(session, how % 2 == 0, "^C", loss);
+    };
+    // Allowed at any time: the next present sends every cell.
+    steps.forget = [] { forget_view(session.back_end.view); };
+    take_steps(input, steps);
     return 0;
 }
 

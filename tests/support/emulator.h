@@ -1,4 +1,4 @@
-// A real terminal emulator (libvterm) of a given size, fed bytes as a
+// A real terminal emulator (libvterm) of a given size. It is fed bytes as a
 // terminal is, and read back as rows of text, a cursor and a scrollback.
 #pragma once
 

@@ -1,7 +1,7 @@
-// What a window onto the screen model must show, said in the tests' own
-// words: the oracle of every test that checks what a terminal or a console
-// buffer shows. A window is `columns` wide and `rows` tall, and its top row
-// shows model row `top`.
+// What a window onto the screen model must show, in the tests' own words.
+// Every test of what a terminal or a console buffer shows asks this. A
+// window is `columns` wide and `rows` tall; its top row shows model row
+// `top`.
 #pragma once
 
 #include <ostream>
@@ -13,20 +13,21 @@
 
 void PrintTo(const Position& position, std::ostream* out);
 
-// The window's rows, as Emulator::rows() gives them: each model row from
-// top, with as many of its characters as fit whole left of the right edge;
-// blanks in the columns that a character too wide for them leaves over,
-// and everywhere past the model's right edge or bottom row.
+// The window's rows, in the form of Emulator::rows(). Row y shows model row
+// top + y, with each character that fits whole left of the right edge. A
+// wide character cut by the edge shows as a blank. Past the model's right
+// edge or bottom row, all is blank.
 std::vector<std::string> expected_rows(const Screen& screen, int top, int columns, int rows);
 std::vector<std::string> expected_rows(const Screen& screen, const TerminalView& view);
 
-// One model row as a window that wide shows it, trailing blanks dropped, as
-// the scrollback keeps it.
+// One model row as a window `columns` wide shows it, without trailing
+// blanks, as the scrollback keeps it.
 std::string expected_line(const Screen& screen, int columns, int model_row);
 
-// What is wrong with a cursor that a window shows between frames, or "" if
-// nothing is. It must be inside the window, and not where the two-cell echo
-// of "^C" would wrap onto the next row (from the last column) or scroll the
-// window (the bottom row of one a column wide). Across and down alike, it
-// must be at the model's cursor wherever that is such a place.
+// What is wrong with the cursor a window shows between frames, or "".
+// The cursor must be inside the window, where the two cells of the echo
+// "^C" fit. So not in the last column, where the echo wraps. And not on the
+// bottom row of a window one column wide, where it scrolls. If the model's
+// cursor is in a column where the cursor may wait, the cursor must be in
+// that column; the same for its row.
 std::string cursor_fault(const Screen& screen, int top, int columns, int rows, Position cursor);

@@ -1,8 +1,7 @@
-// The figures of the built-in run that the tests assert, each derived from
-// the program's own constants: a change to the drawing's rows or to a pause
-// is one edit in the program, and the tests follow it. The one figure that
-// no constant gives, the moves of the walk through the built-in layout, is
-// stated here once; WalkMaze.BuiltinLayoutReachesTheExit holds the walk to it.
+// The figures of the built-in run that the tests assert. Each comes from the
+// program's own constants, so the tests follow a change to the drawing or a
+// pause. One figure no constant gives: the walk's 742 moves on the built-in
+// layout. WalkMaze.BuiltinLayoutReachesTheExit holds the walk to it.
 #pragma once
 
 #include <chrono>
@@ -25,8 +24,8 @@ constexpr int MOVES_ROW = PANEL_ROW + 1;
 constexpr int TOTAL_ROW = PANEL_ROW + 2;
 static_assert(TOTAL_ROW == PANEL_ROW + PANEL_LINES - 1, "the panel has three lines");
 
-// Where the cursor ends, under the verdict, and the rows a terminal needs to
-// show the whole picture with the cursor under it: on a shorter one the
-// verdict's newline scrolls the picture up by the difference.
+// Where the cursor ends: the row under the verdict, 24. A terminal needs 25
+// rows to show the whole picture with the cursor under it. On a shorter one,
+// the verdict's newline scrolls the picture up by the difference.
 constexpr int ROW_UNDER_DRAWING = DRAWING_ROWS;
 constexpr int ROWS_FOR_DRAWING_AND_CURSOR = DRAWING_ROWS + 1;

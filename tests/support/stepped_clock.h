@@ -1,6 +1,6 @@
-// A clock that a test moves, for the back end's pauses: now() is the time
-// reached so far, and waiting until a time first makes happen whatever the
-// test has due before it (a resize, Ctrl-C), then moves there.
+// A clock that a test moves, for the back end's pauses. now() is the time
+// reached so far. wait_until(end) first makes happen what the test has due
+// before end, such as a resize or Ctrl-C. Then it moves the clock to end.
 #pragma once
 
 #include <algorithm>

@@ -14,9 +14,9 @@
 // The lines of a file under tests/golden.
 std::vector<std::string> read_golden(const std::string& name);
 
-// A grid that stays alive for the test, with guard rows of open cells just
-// above and below it. A walk that strays outside the grid finds them open
-// and walks off the screen, where the virtual console counts it.
+// A grid with a guard row of open cells above it and one below. A walk that
+// strays off the grid finds them open and walks off the screen. The
+// virtual console counts what it draws there.
 struct Grid {
     std::uint8_t guarded[MAZE_HEIGHT + 2][MAZE_WIDTH];
     std::uint8_t (*cells())[MAZE_WIDTH] { return guarded + 1; }
@@ -37,17 +37,18 @@ struct Panel {
 };
 void PrintTo(const Panel& panel, std::ostream* out);
 
-// How many times the panel was drawn in the text written from offset from on.
+// How many times the panel was drawn in the text, from byte `from` on.
 int count_panels(std::size_t from = 0);
 
 // Reads the panel's rows back into numbers; false if they are not the panel.
 bool read_panel(const virtual_console::Rows& screen, Panel* panel);
 
-// A copy of the model whose spans of changes no view can use, as if they
-// were never restarted: a view of it must show the same as one of the model.
+// A copy of the model whose spans of changes no view can use. A view of
+// the copy must show the same as a view of the model: the spans only save
+// time.
 Screen without_change_spans(const Screen& model);
 
-// The walk counters are never reset, so a test that checks their values must
-// be the first walk of its process. CTest runs every test in a process of
-// its own; this catches a run of the whole binary in one process instead.
+// The walk counters are never reset, so a test that checks them must make
+// the first walk of its process. CTest gives each test a process; this
+// fails a test that shares one.
 void expect_first_walk_in_process();

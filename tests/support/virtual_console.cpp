@@ -1,9 +1,9 @@
 #include "support/virtual_console.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "console/console.h"
+#include "console/text_format.h"
 
 namespace virtual_console {
 namespace {
@@ -80,18 +80,13 @@ void set_cursor(std::int32_t x, std::int32_t y) {
 }
 
 void print_text(const char* format, ...) {
+    char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    std::va_list measuring;
-    va_copy(measuring, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    std::string formatted(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(&formatted[0], formatted.size(), format, arguments);
+    std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
-    formatted.pop_back();
-    all_text += formatted;
-    write_text(the_model, formatted.data(), formatted.size());
+    all_text.append(text, length);
+    write_text(the_model, text, length);
 }
 
 void pause_ms(std::int32_t milliseconds) {
@@ -100,7 +95,7 @@ void pause_ms(std::int32_t milliseconds) {
     if (pause_observer) {
         pause_observer(milliseconds);
     }
-    // An observer presents the model as the POSIX back end does at a pause,
-    // and there, the spans of changes start anew once the frame is out.
+    // An observer may present the model, as the POSIX back end does at a
+    // pause. There the spans of changes start anew once the frame is out.
     restart_change_spans(the_model);
 }

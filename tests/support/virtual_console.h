@@ -1,7 +1,7 @@
-// A console that exists only in memory, linked into the tests in place of a
-// real back end. It keeps the same screen model as the back ends do, records
-// every piece of text in order, and records every pause with its length, a
-// copy of the screen and the cursor at that moment. Pauses take no time.
+// A console in memory, linked into the tests in place of a back end. It
+// keeps the back ends' screen model and formats text as they do
+// (format_text). It records all text in order. It records each pause with
+// its length, the screen and the cursor. Pauses take no time.
 #pragma once
 
 #include <cstdint>
@@ -32,19 +32,18 @@ std::string row(int y);
 int cursor_x();
 int cursor_y();
 
-// All text written so far, in order, as a console that ignores cursor moves
-// would have received it.
+// All text written so far, in order, with no cursor moves.
 const std::string& text();
 int cursor_moves();
 
-// Characters that fell outside the screen (past its right edge or bottom row,
-// or at a negative position). A well-behaved drawing has none.
+// Characters that fell off the screen: past its right edge or bottom row,
+// or at a negative position. The program's drawing has none.
 int characters_off_screen();
 
 const std::vector<Pause>& pauses();
 
-// Keeping a copy of the screen at every pause is the default. Long walks in
-// property tests turn it off and look at the screen from an observer instead.
+// A pause keeps a copy of the screen unless keep_screens(false). Long walks
+// in property tests turn it off and look at the screen from an observer.
 void keep_screens(bool keep);
 void on_pause(std::function<void(std::int32_t milliseconds)> observer);
 
