@@ -14,9 +14,10 @@
 //               its repaint
 //   continue    a SIGCONT alone, then the repaint
 //   interrupt   maybe the last frames lost, or the last one cut short (the
-//               tty discards what the terminal has not yet received), the
-//               echo of Ctrl-C or none (a kill), what the program writes
-//               after a signal; the end
+//               tty discards what the terminal has not yet received), or,
+//               before any frame, the first one withheld with its
+//               scroll-away; the echo of Ctrl-C or none (a kill), what the
+//               program writes after a signal; the end
 //   forget      the view forgets what the terminal shows, as it may at any time
 //
 // The steps are picked by take_steps (fuzz_steps.h). After every frame:
@@ -25,8 +26,10 @@
 //   the scrollback gained the rows that left the window, and no others;
 //   the same present again sends nothing.
 // After an interrupt or a stop, the picture is whole, and the cursor is at
-// column 0 under the lowest row drawn.
+// column 0 under the lowest row drawn. The lines on the terminal before the
+// run are in its scrollback.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,6 +57,9 @@ struct Session {
     // each frame, this rebuilds a terminal that lost the last frames.
     std::vector<std::pair<std::string, bool>> fed;
     std::vector<std::size_t> frame_starts;
+    // The lines on the terminal before the run, one after the other; empty
+    // once a resize has given the terminal other lines.
+    std::string earlier;
 };
 
 std::string sent;
@@ -167,12 +173,37 @@ void check_frame(Session& session, const Rows& scrolled_away) {
     }
 }
 
-// A pause.
+// A pause. The first one sends the scroll-away alone, and the terminal has
+// read it before the frame is written (console_posix.cpp drains it). So a
+// loss of frames never takes it with them.
 void frame(Session& session) {
-    session.frame_starts.push_back(session.fed.size());
     Rows scrolled_away = lines_for_scrollback(session, false, false);
+    if (!session.back_end.scrolled_away) {
+        send(session, [&](Bytes& out) { back_end_scroll_away(session.back_end, out); });
+    }
+    session.frame_starts.push_back(session.fed.size());
     send(session, [&](Bytes& out) { back_end_present(session.back_end, out); });
     check_frame(session, scrolled_away);
+}
+
+// The lines on the terminal before the run must be in its scrollback once a
+// signal has ended or stopped it, whatever frames the terminal lost. A
+// line wider than the terminal is there as its rows, one after the other.
+// The lines hold no blank, so blanks are left out: without ONLCR the lines
+// went down as a staircase.
+void check_earlier_kept(const Session& session) {
+    if (session.earlier.empty() || session.back_end.view.rows == 1) {
+        return;  // libvterm keeps no scrollback for one row
+    }
+    std::string kept;
+    for (const std::string& line : session.emulator->scrollback()) {
+        std::copy_if(line.begin(), line.end(), std::back_inserter(kept),
+                     [](char cell) { return cell != ' '; });
+    }
+    if (kept.find(session.earlier) == std::string::npos) {
+        fail("after a signal, the earlier lines are not all in the scrollback",
+             {session.earlier}, session.emulator->scrollback());
+    }
 }
 
 // A SIGCONT or a SIGWINCH (resized), at the terminal's size now: the
@@ -246,12 +277,9 @@ void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 
     }
     const Screen& screen = session.back_end.screen;
     const TerminalView& view = session.back_end.view;
-    Rows pushed;
-    int old_top = view.top;
-    int new_top = window_top(screen, view.rows);
-    for (int row = old_top; row < new_top && row < old_top + view.rows; ++row) {
-        pushed.push_back(expected_line(screen, view.columns, row));
-    }
+    // The scroll-away, if the terminal has none, or the rows that leave the
+    // window.
+    Rows pushed = lines_for_scrollback(session, false, false);
     send(session, [&](Bytes& out) { back_end_interrupt(session.back_end, out); });
     Rows expected = expected_rows(screen, view);
     int under = screen.lowest_drawn_row + 1 - view.top;
@@ -276,18 +304,24 @@ void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 
     } else {
         skip_scrollback(session);
     }
+    check_earlier_kept(session);
 }
 
 // Lines of some earlier program, the last one maybe left without a newline.
-void write_lines(Session& session, int lines, int length, bool newline_at_end) {
+// Returns the lines one after the other, without their newlines.
+std::string write_lines(Session& session, int lines, int length, bool newline_at_end) {
     std::string text;
+    std::string written;
     for (int line = 0; line < lines; ++line) {
-        text += std::string(static_cast<std::size_t>(length), static_cast<char>('a' + line % 26));
+        std::string one(static_cast<std::size_t>(length), static_cast<char>('a' + line % 26));
+        text += one;
+        written += one;
         if (line + 1 < lines || newline_at_end) {
             text += '\n';
         }
     }
     feed(session, text);
+    return written;
 }
 
 void new_emulator(Session& session, int columns, int rows) {
@@ -295,6 +329,7 @@ void new_emulator(Session& session, int columns, int rows) {
     session.scrollback_seen = 0;
     session.fed.clear();
     session.frame_starts.clear();
+    session.earlier.clear();
 }
 
 }  // namespace
@@ -308,7 +343,7 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
     // worked out differs between compilers.
     int lines = input.number(0, 50);
     int length = input.number(0, 130);
-    write_lines(session, lines, length, input.byte() % 2 == 0);
+    session.earlier = write_lines(session, lines, length, input.byte() % 2 == 0);
     skip_scrollback(session);
 
     Steps steps;
@@ -342,13 +377,20 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
         restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
     };
     steps.interrupt = [](Input& input) {
-        if (!session.back_end.scrolled_away) {
-            frame(session);
-        }
         // Bit 0 of how: no echo (a kill). Bits 6 and 7: how many frames the
         // terminal lost. Bit 5: the signal came while the last one was being
-        // written, which loses the rest of it.
+        // written, which loses the rest of it. Bit 1, before any frame: the
+        // signal came first, and the program wrote nothing of the first
+        // frame, its scroll-away included. Otherwise the first frame goes
+        // out before the signal.
         int how = input.byte();
+        if (!session.back_end.scrolled_away && how / 2 % 2 == 1) {
+            Output withheld;
+            back_end_scroll_away(session.back_end, withheld.bytes);
+            back_end_scroll_away_lost(session.back_end);
+        } else if (!session.back_end.scrolled_away) {
+            frame(session);
+        }
         int lost = std::max(how / 64, how / 32 % 2);
         Loss loss = {lost, lost > 0 ? input.byte() : 0};
         interrupt(session, how % 2 == 0, "^C", loss);
