@@ -201,8 +201,8 @@ void check_earlier_kept(const Session& session) {
                      [](char cell) { return cell != ' '; });
     }
     if (kept.find(session.earlier) == std::string::npos) {
-        fail("after a signal, the earlier lines are not all in the scrollback",
-             {session.earlier}, session.emulator->scrollback());
+        fail("after a signal, the earlier lines are not all in the scrollback", {session.earlier},
+             session.emulator->scrollback());
     }
 }
 
