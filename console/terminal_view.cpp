@@ -451,7 +451,7 @@ void present_window(const Screen& screen, TerminalView& view, Position end, Byte
 // Moves the window's top down to where the window rule puts it. Sends only
 // line feeds at the terminal's bottom row, which scroll its top rows into
 // its scrollback. The view's rows move up with them; no cell is written.
-void scroll_window(const Screen& screen, TerminalView& view, Bytes& out) {
+void scroll_by_line_feeds(const Screen& screen, TerminalView& view, Bytes& out) {
     int top = window_top(screen, view.rows);
     int lines = scrolled_lines(view.top, top, view.rows);
     put_repeated(out, '\n', lines);
@@ -547,7 +547,7 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
     // model, if nobody knows it, is erased before it goes into the scrollback.
     if (top > view.top) {
         present_window(screen, view, {0, view.rows - 1}, out);
-        scroll_window(screen, view, out);
+        scroll_by_line_feeds(screen, view, out);
     }
     // Now the window at its top, row by row, with the cursor where it waits.
     present_window(screen, view, resting_cursor(screen, view.top, view.columns, view.rows), out);
