@@ -61,6 +61,16 @@ constexpr int ERASE_LINE_LENGTH = 3;
 // Writes a non-negative number in decimal to out (room for 10 digits);
 // returns how many digits.
 std::size_t format_number(char* out, int number) {
+    // Nearly every number sent is a row, a column or a count under 100.
+    if (number < 10) {
+        out[0] = static_cast<char>('0' + number);
+        return 1;
+    }
+    if (number < 100) {
+        out[0] = static_cast<char>('0' + number / 10);
+        out[1] = static_cast<char>('0' + number % 10);
+        return 2;
+    }
     std::size_t count = 1;
     for (long long power = 10; power <= number; power *= 10) {
         ++count;
