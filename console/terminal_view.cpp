@@ -215,7 +215,7 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
 
 // Finds the cells of one row that differ from what the terminal shows.
 inline void find_row_changes(const Screen& screen, const TerminalView& view, int row,
-                      RowChanges& changes) {
+                             RowChanges& changes) {
     int columns = shown_columns(view.columns);
     const ScreenRow& shown = view.cells[row];
     // What the terminal should show: the model's row, but a wide character
@@ -289,11 +289,12 @@ void find_changes(const Screen& screen, const TerminalView& view, WindowChanges&
 namespace {
 
 // Where CSI K replaces the changes from there on, or -1 for nowhere. That is
-// the first change past the row's last character. It pays when more than 3
-// blanks from there on would be written: "hello world" made "hello" erases
-// from column 5 (6 blanks), "hello wo" made "hello" writes 3 blanks.
-// With erase_outside, what lies right of the model must go too, so CSI K is
-// always sent: at that change, or at the model's right edge.
+// at the first change past the row's last character. It pays when it saves
+// writing more than 3 blanks. "hello world" made "hello": columns 6 to 10
+// change (5 was blank), so CSI K goes at 6. "hello wor" made "hello": the
+// 3 blanks are written. With erase_outside, what lies right of the model must
+// go too. Then CSI K is always sent: at that change, or at the model's right
+// edge.
 int erase_column(const ScreenRow& model_row, int view_columns, const RowChanges& changes,
                  bool erase_outside) {
     // Most often the last change is a character: then no change is a blank
@@ -565,9 +566,9 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
 
 void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& out) {
     // The terminal's parser may be anywhere in a sequence or a character
-    // that lost its end. ST ends a control string (ESC then the echo's "^"
-    // starts one, PM), CAN cancels an escape sequence, and a blank at home
-    // ends a character cut short where the repaint covers it.
+    // that lost its end. ST ends a control string: ESC, then the echo's "^",
+    // starts one (PM). CAN cancels an escape sequence. A blank at home ends a
+    // character cut short, where the repaint covers it.
     put(out, "\x1b\\\x18\x1b[H ", 7);
     forget_view(view);
     present(screen, view, out);

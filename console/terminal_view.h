@@ -1,13 +1,12 @@
 // What a VT terminal shows, and the bytes that bring it up to date with a
-// screen model. Pure: it keeps nothing of its own and touches no descriptor;
-// all it knows is in the TerminalView it is handed, and all it does is put
-// bytes into the caller's buffer. So the tests can feed the bytes to a
-// terminal emulator and compare.
+// screen model. It keeps no state of its own and touches no descriptor. All
+// it knows is in the TerminalView it is handed. All it does is put bytes into
+// the caller's buffer, so a test can feed them to a terminal emulator.
 //
 // The terminal shows a window onto the model (window.h), as tall as the
-// terminal: its top row shows model row `top`, which window_top gives. When
-// the window moves down, the terminal is scrolled by newlines at its bottom
-// row, as it would have been for the program's own newline.
+// terminal. Its top row shows model row `top`, which window_top gives. When
+// the window moves down, line feeds at the terminal's bottom row scroll it,
+// as they would for the program's own newline.
 #pragma once
 
 #include <array>
@@ -53,11 +52,11 @@ void forget_view(TerminalView& view);
 // then stands for the model's window, wherever that is.
 void scroll_away(const Screen& screen, TerminalView& view, Bytes& out);
 
-// Starts the view again, at the terminal's size now, after somebody else
-// wrote on it (the shell, while we were stopped) or it was resized. Nothing
-// it shows is known any more. A resized terminal has moved its content
-// anywhere, so it is erased; one of the same size may as well show the
-// model's window as it stands.
+// Starts the view again at the terminal's size now. Call it after somebody
+// else wrote on the terminal (the shell, while we were stopped), or after a
+// resize. Nothing it shows is known any more. A resized terminal has moved its
+// content anywhere, so it is erased. One of the same size is left as it is,
+// and the next present sends every cell of the window.
 void restart_view(const Screen& screen, TerminalView& view, int columns, int rows,
                   bool line_feed_returns, bool resized, Bytes& out);
 
@@ -133,15 +132,16 @@ void plan_runs(const Screen& screen, const TerminalView& view, const WindowChang
 // is the shortest of four ways (see terminal_view.cpp). Changes nothing.
 void emit_runs(const Screen& screen, const TerminalView& view, const RunPlan& plan, Bytes& out);
 
-// Makes the view show what emit_runs sent for the plan: its cells and erases,
-// the cursor at its end, and each window row at the model's version now.
+// Makes the view show what emit_runs sent: the plan's cells and erases, and
+// the cursor at the plan's end. Each window row then shows the model's
+// version now.
 void update_view(const Screen& screen, TerminalView& view, const RunPlan& plan);
 
-// What a run cut short by a signal writes last, whatever the terminal got of
-// the frames before. At Ctrl-C, Ctrl-\ or Ctrl-Z the tty discards what the
-// terminal has not yet received (unless NOFLSH is set) and echoes "^C" at
-// the terminal's real cursor, so nothing the view knows is trusted: every
-// cell of the model's window is sent again, and what lies outside it
-// erased, which takes the echo out wherever it fell. Then the cursor goes
-// to column 0 of the row under the lowest row drawn.
+// What the program writes last when a signal cuts it short, whatever the
+// terminal got of the frames before. At Ctrl-C, Ctrl-\ or Ctrl-Z the tty
+// discards what the terminal has not yet received (unless NOFLSH is set). It
+// echoes "^C" at the terminal's real cursor. So nothing the view knows is
+// trusted. Every cell of the model's window is sent again, and what lies
+// outside it is erased; that takes the echo out wherever it fell. Then the
+// cursor goes to column 0 of the row under the lowest row drawn.
 void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& out);
