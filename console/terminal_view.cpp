@@ -553,9 +553,9 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
         view.top = top;
         forget_view(view);
     }
-    // Has it moved down? Then first what scrolls away, as the terminal would
-    // have shown it, with the cursor on the bottom row. What lies outside the
-    // model, if nobody knows it, is erased before it goes into the scrollback.
+    // Has it moved down? Then first what scrolls away (window.h), with the
+    // cursor on the bottom row. What lies outside the model, if nobody knows
+    // it, is erased before it goes into the scrollback.
     if (top > view.top) {
         present_window(screen, view, {0, view.rows - 1}, out);
         scroll_by_line_feeds(screen, view, out);

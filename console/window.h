@@ -41,6 +41,12 @@ int window_top(const Screen& screen, int rows);
 // to 7: 4.
 int scrolled_lines(int shown_top, int top, int rows);
 
+// When a present finds the window's top moved down, the view first presents
+// what scrolls away, as the window showed it at its old top. Only then does
+// it scroll, and then present the window at its new top. So the scrollback,
+// or the console's history, gets those rows as they were shown. Both views'
+// presents do this.
+
 // The model columns that a window that wide shows, from column 0:
 // min(columns, SCREEN_COLUMNS). Past them it shows blanks.
 int shown_columns(int columns);
