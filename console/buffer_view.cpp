@@ -184,7 +184,7 @@ bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
     if (view.contents_unknown) {
         view.top = window_top(screen, view.rows);
     } else if (present_scrolls(screen, view)) {
-        // First what scrolls away, as the buffer would have shown it.
+        // First what scrolls away (window.h).
         taken &= write_window(screen, view, console);
         if (!scroll_window(screen, view, console)) {
             return false;

@@ -20,11 +20,14 @@
 //                        sequence (after an interrupt only)
 // Nothing else: no colour, no mode, no query, so nothing is ever read back.
 //
-// A frame goes through the changed rows from the top, and writes each as
-// runs of changed cells. A hop between runs takes the shortest of four
-// ways (put_move), each measured by writing it. The run that ends where
-// the cursor is to wait goes last, so that the frame ends without a move. Between frames the cursor waits where resting_cursor (window.h)
-// puts it, never where the echo of "^C" would wrap.
+// A present brings the terminal's window up to date in phases (terminal_view.h):
+// find what changed, plan the runs of cells, emit them, update the view. A
+// window that scrolls is presented twice: before its line feeds and after.
+// A hop between runs takes the shortest of four ways (put_move), each
+// measured by writing it. The run that ends where the cursor is to wait goes
+// last, so that the frame ends without a move. Between frames the cursor
+// waits where resting_cursor (window.h) puts it, never where the echo of
+// "^C" would wrap.
 #include "console/terminal_view.h"
 
 #include <algorithm>
@@ -58,6 +61,16 @@ constexpr int ERASE_LINE_LENGTH = 3;
 // Writes a non-negative number in decimal to out (room for 10 digits);
 // returns how many digits.
 std::size_t format_number(char* out, int number) {
+    // Nearly every number sent is a row, a column or a count under 100.
+    if (number < 10) {
+        out[0] = static_cast<char>('0' + number);
+        return 1;
+    }
+    if (number < 100) {
+        out[0] = static_cast<char>('0' + number / 10);
+        out[1] = static_cast<char>('0' + number % 10);
+        return 2;
+    }
     std::size_t count = 1;
     for (long long power = 10; power <= number; power *= 10) {
         ++count;
@@ -147,16 +160,18 @@ const ScreenRow& model_row_of(const Screen& screen, const TerminalView& view, in
 }
 
 // The cursor's column after writing up to column x. A character written into
-// the last column leaves the cursor waiting to wrap, which terminals treat
+// the last column leaves the cursor waiting to wrap. Terminals treat that
 // differently, so the column counts as unknown.
 int column_after(const TerminalView& view, int x) {
     return x >= view.columns ? UNKNOWN_COLUMN : x;
 }
 
-// Writes the shortest of these ways from (from_x, from_y) to (x, y): a CUP;
-// CUU or CUD (IND or RI for one row), then CUF or CUB; the same with
-// backspaces to the left; line feeds, then CUF. From an unknown column,
-// only the CUP.
+// Writes the shortest of these ways from (from_x, from_y) to (x, y):
+//   - a CUP;
+//   - CUU or CUD (IND or RI for one row), then CUF or CUB;
+//   - the same, with backspaces to the left;
+//   - line feeds, then CUF.
+// From an unknown column, only the CUP.
 void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int x, int y) {
     if (from_x == x && from_y == y) {
         return;
@@ -166,9 +181,9 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
     Bytes way = bytes_over(data[1]);
     put_position(best, x, y);
     std::size_t best_cost = best.length;
-    // Keeps way as best if the terminal receives fewer bytes of it: where
-    // the line discipline turns "\n" into CR LF, each of its line feeds is
-    // two. Empties way for the next.
+    // Keeps way as best if the terminal receives fewer bytes of it. Where
+    // the line discipline turns "\n" into CR LF, each line feed costs two.
+    // Empties way for the next.
     auto keep_shorter = [&](int line_feeds) {
         std::size_t cost = way.length + (view.line_feed_returns ? line_feeds : 0);
         if (cost < best_cost) {
@@ -185,8 +200,8 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
             put_repeated(way, '\b', from_x - x);
             keep_shorter(0);
         }
-        // Never from the bottom row, where a line feed scrolls: y is on
-        // the terminal, so below from_y is never it.
+        // A line feed at the bottom row would scroll. Here it never is one:
+        // y is on the terminal and below from_y.
         if (view.line_feed_returns && y > from_y && y - from_y <= LONGEST_MOVE) {
             put_repeated(way, '\n', y - from_y);
             put_relative(way, 0, y, x, y);
@@ -196,42 +211,26 @@ void put_move(Bytes& out, const TerminalView& view, int from_x, int from_y, int 
     put(out, best.data, best.length);
 }
 
-void send_cursor(TerminalView& view, Bytes& out, int x, int y) {
-    put_move(out, view, view.cursor_x, view.cursor_y, x, y);
-    view.cursor_x = x;
-    view.cursor_y = y;
-}
+// ---- Phase 1: what changed --------------------------------------------------
 
-// ---- Changed cells ----------------------------------------------------------
-
-// One row of a frame: the cells the terminal should show, and which of them
-// differ from what it shows, in [first, last).
-struct RowChanges {
-    // The model's row, or a copy of it where the edge cuts a wide character.
-    const ScreenRow* wanted;
-    ScreenRow cut;
-    bool changed[SCREEN_COLUMNS];
-    int first;
-    int last;
-};
-
-// Finds the cells of a row that differ from what the terminal shows; a wide
-// character among them always goes out whole. False when there are none.
-bool find_changes(const Screen& screen, const TerminalView& view, int row, RowChanges& changes) {
+// Finds the cells of one row that differ from what the terminal shows.
+inline void find_row_changes(const Screen& screen, const TerminalView& view, int row,
+                             RowChanges& changes) {
     int columns = shown_columns(view.columns);
     const ScreenRow& shown = view.cells[row];
-    // What the terminal should show: the model's row, but with a wide
-    // character that the right edge cuts shown as a blank.
-    changes.wanted = &model_row_of(screen, view, row);
-    char32_t edge = shown_cell(*changes.wanted, columns - 1, view.columns);
-    if (edge != (*changes.wanted)[columns - 1]) {
-        changes.cut = *changes.wanted;
-        changes.cut[columns - 1] = edge;
-        changes.wanted = &changes.cut;
+    // What the terminal should show: the model's row, but a wide character
+    // cut by the right edge shows as a blank.
+    const ScreenRow* model_row = &model_row_of(screen, view, row);
+    ScreenRow cut;
+    char32_t edge = shown_cell(*model_row, columns - 1, view.columns);
+    if (edge != (*model_row)[columns - 1]) {
+        cut = *model_row;
+        cut[columns - 1] = edge;
+        model_row = &cut;
     }
-    const ScreenRow& wanted = *changes.wanted;
-    // The columns the model may have changed since the terminal last showed
-    // the row, narrowed to those that really differ from what it shows.
+    const ScreenRow& wanted = *model_row;
+    // The model may have changed these columns since the terminal showed the
+    // row. Narrowed to those that really differ.
     Columns range = changed_columns(screen, view.top + row, view.shown_versions[row], view.columns);
     int first = range.first;
     int last = range.last;
@@ -244,8 +243,8 @@ bool find_changes(const Screen& screen, const TerminalView& view, int row, RowCh
     for (int x = first; x < last; ++x) {
         changes.changed[x] = wanted[x] != shown[x];
     }
-    // A wide character goes out whole: its two cells both, at either end of
-    // the range and inside it.
+    // A wide character goes out whole: both its cells, at either end of the
+    // range and inside it.
     if (first < last) {
         Columns whole = whole_characters(wanted, {first, last}, columns);
         changes.changed[whole.first] = changes.changed[whole.last - 1] = true;
@@ -259,23 +258,53 @@ bool find_changes(const Screen& screen, const TerminalView& view, int row, RowCh
     }
     changes.first = first;
     changes.last = last;
-    return first < last;
 }
 
-// Where an erase to the end of the row replaces the changes from there on:
-// at the first change past the row's last character, when the blanks to
-// write from there are more than the erase's bytes, or whenever what lies
-// outside the model, right of it, must be erased. Returns the column, or -1
-// for no erase.
-int erase_column(const RowChanges& changes, int columns, bool erase_outside) {
+}  // namespace
+
+void find_changes(const Screen& screen, const TerminalView& view, WindowChanges& changes) {
+    changes.shown_rows = shown_rows(view.top, view.rows);
+    changes.count = 0;
+    bool right_unknown = view.outside_unknown && view.columns > SCREEN_COLUMNS;
+    const std::uint32_t* versions = screen.row_versions + view.top;
+    for (int row = 0; row < changes.shown_rows; ++row) {
+        // Most rows of most frames are as the terminal shows them already.
+        if (view.shown_versions[row] == versions[row] && !right_unknown) {
+            continue;
+        }
+        RowChanges& each = changes.rows[changes.count];
+        each.row = row;
+        each.first = each.last = 0;
+        if (view.shown_versions[row] != versions[row]) {
+            find_row_changes(screen, view, row, each);
+        }
+        if (each.first < each.last || right_unknown) {
+            ++changes.count;
+        }
+    }
+}
+
+// ---- Phase 2: the plan ------------------------------------------------------
+
+namespace {
+
+// Where CSI K replaces the changes from there on, or -1 for nowhere. That is
+// at the first change past the row's last character. It pays when it saves
+// writing more than 3 blanks. "hello world" made "hello": columns 6 to 10
+// change (5 was blank), so CSI K goes at 6. "hello wor" made "hello": the
+// 3 blanks are written. With erase_outside, what lies right of the model must
+// go too. Then CSI K is always sent: at that change, or at the model's right
+// edge.
+int erase_column(const ScreenRow& model_row, int view_columns, const RowChanges& changes,
+                 bool erase_outside) {
     // Most often the last change is a character: then no change is a blank
     // past the row's last character.
-    const ScreenRow& wanted = *changes.wanted;
-    if (!erase_outside && wanted[changes.last - 1] != BLANK) {
+    if (!erase_outside && shown_cell(model_row, changes.last - 1, view_columns) != BLANK) {
         return -1;
     }
+    int columns = shown_columns(view_columns);
     int end = columns;
-    while (end > 0 && wanted[end - 1] == BLANK) {
+    while (end > 0 && shown_cell(model_row, end - 1, view_columns) == BLANK) {
         --end;
     }
     int first_blank = end > changes.first ? end : changes.first;
@@ -293,64 +322,30 @@ int erase_column(const RowChanges& changes, int columns, bool erase_outside) {
     return erase_outside || pays ? first_blank : -1;
 }
 
-// ---- Runs -------------------------------------------------------------------
-
-// Cells [first, last) of a terminal row, written from the model; then maybe
-// the rest of the row erased.
-struct Run {
-    int row;
-    int first;
-    int last;
-    bool erase_line;
+// The plan being made: the run that ends at the plan's end is held back.
+struct Planner {
+    RunPlan& plan;
+    Run last_run;
+    bool has_last_run;
 };
 
-// The working state of one present, on its stack: where the cursor must
-// end, and the run that ends there, held back until the last.
-struct Frame {
-    const Screen& screen;
-    TerminalView& view;
-    Bytes& out;
-    int end_x;
-    int end_y;
-    Run final_run;
-    bool has_final_run;
-};
-
-void send_run(Frame& frame, const Run& run) {
-    TerminalView& view = frame.view;
-    send_cursor(view, frame.out, run.first, run.row);
-    const ScreenRow& model_row = model_row_of(frame.screen, view, run.row);
-    for (int x = run.first; x < run.last; ++x) {
-        char32_t cell = shown_cell(model_row, x, view.columns);
-        view.cells[run.row][x] = cell;
-        put_cell(frame.out, cell);
-    }
-    view.cursor_x = column_after(view, run.last);
-    if (run.erase_line) {
-        put(frame.out, "\x1b[K", 3);
-        for (int x = run.last; x < shown_columns(view.columns); ++x) {
-            view.cells[run.row][x] = BLANK;
-        }
-    }
-}
-
-void add_run(Frame& frame, const Run& run) {
-    if (run.row == frame.end_y && run.last == frame.end_x && !frame.has_final_run) {
-        frame.final_run = run;
-        frame.has_final_run = true;
+void add_run(Planner& planner, const Run& run) {
+    RunPlan& plan = planner.plan;
+    if (run.row == plan.end.y && run.last == plan.end.x && !planner.has_last_run) {
+        planner.last_run = run;
+        planner.has_last_run = true;
     } else {
-        send_run(frame, run);
+        assert(plan.count < MOST_RUNS);
+        plan.runs[plan.count++] = run;
     }
 }
 
-// The runs of a row, and with erase_outside, the erase of what lies right of
-// the model on it.
-void add_row(Frame& frame, int row, bool erase_outside) {
-    RowChanges changes;
-    if (!find_changes(frame.screen, frame.view, row, changes) && !erase_outside) {
-        return;
-    }
-    int erase_from = erase_column(changes, shown_columns(frame.view.columns), erase_outside);
+// The runs of one row, and with erase_outside, the erase of what lies right
+// of the model on it.
+void plan_row(Planner& planner, const ScreenRow& model_row, int view_columns,
+              const RowChanges& changes, bool erase_outside) {
+    int row = changes.row;
+    int erase_from = erase_column(model_row, view_columns, changes, erase_outside);
     // Only [first, last) of changed[] is set; an erase may start past it.
     int end = erase_from >= 0 && erase_from < changes.last ? erase_from : changes.last;
     for (int x = changes.first; x < end;) {
@@ -362,44 +357,112 @@ void add_row(Frame& frame, int row, bool erase_outside) {
         while (x < end && changes.changed[x]) {
             ++x;
         }
-        add_run(frame, {row, first, x, false});
+        add_run(planner, {row, first, x, Erase::NONE});
     }
     if (erase_from >= 0) {
-        add_run(frame, {row, erase_from, erase_from, true});
+        add_run(planner, {row, erase_from, erase_from, Erase::TO_ROW_END});
     }
 }
 
-// Brings the view's window up to date, ending with the cursor at (end_x,
-// end_y). With erase_outside, also erases what lies outside the model,
-// right of it and below it, unless the view knows it to be blank.
-void present_window(const Screen& screen, TerminalView& view, Bytes& out, int end_x, int end_y,
-                    bool erase_outside) {
-    Frame frame = {screen, view, out, end_x, end_y, {}, false};
-    erase_outside = erase_outside && view.outside_unknown;
-    bool erase_outside_right = erase_outside && view.columns > SCREEN_COLUMNS;
-    int rows = shown_rows(view.top, view.rows);
-    const std::uint32_t* versions = screen.row_versions + view.top;
-    for (int row = 0; row < rows; ++row) {
-        // Most rows of most frames are as the terminal shows them already.
-        if (view.shown_versions[row] != versions[row] || erase_outside_right) {
-            add_row(frame, row, erase_outside_right);
+}  // namespace
+
+void plan_runs(const Screen& screen, const TerminalView& view, const WindowChanges& changes,
+               Position end, RunPlan& plan) {
+    plan.count = 0;
+    plan.end = end;
+    Planner planner = {plan, {}, false};
+    bool erase_right = view.outside_unknown && view.columns > SCREEN_COLUMNS;
+    for (int i = 0; i < changes.count; ++i) {
+        const RowChanges& row = changes.rows[i];
+        plan_row(planner, model_row_of(screen, view, row.row), view.columns, row, erase_right);
+    }
+    // Before the held-back run, so that the frame still ends at it.
+    if (view.outside_unknown && view.rows > changes.shown_rows) {
+        plan.runs[plan.count++] = {changes.shown_rows, 0, 0, Erase::TO_SCREEN_END};
+    }
+    if (planner.has_last_run) {
+        plan.runs[plan.count++] = planner.last_run;
+    }
+}
+
+// ---- Phase 3: the bytes -----------------------------------------------------
+
+void emit_runs(const Screen& screen, const TerminalView& view, const RunPlan& plan, Bytes& out) {
+    int cursor_x = view.cursor_x;
+    int cursor_y = view.cursor_y;
+    for (int i = 0; i < plan.count; ++i) {
+        const Run& run = plan.runs[i];
+        put_move(out, view, cursor_x, cursor_y, run.first, run.row);
+        if (run.first < run.last) {
+            const ScreenRow& model_row = model_row_of(screen, view, run.row);
+            for (int x = run.first; x < run.last; ++x) {
+                put_cell(out, shown_cell(model_row, x, view.columns));
+            }
+        }
+        cursor_x = column_after(view, run.last);
+        cursor_y = run.row;
+        if (run.erase == Erase::TO_ROW_END) {
+            put(out, "\x1b[K", 3);
+        } else if (run.erase == Erase::TO_SCREEN_END) {
+            put(out, "\x1b[J", 3);
         }
     }
-    if (erase_outside && view.rows > rows) {
-        send_cursor(view, out, 0, rows);
-        put(out, "\x1b[J", 3);
-    }
-    if (frame.has_final_run) {
-        send_run(frame, frame.final_run);
-    }
-    send_cursor(view, out, end_x, end_y);
-    std::memcpy(view.shown_versions, versions, sizeof *versions * rows);
+    put_move(out, view, cursor_x, cursor_y, plan.end.x, plan.end.y);
 }
 
-// Moves the window's top down to where the window rule puts it, with line
-// feeds at the terminal's bottom row, which scroll its top rows into its
-// scrollback.
-void scroll_window(const Screen& screen, TerminalView& view, Bytes& out) {
+// ---- Phase 4: the view ------------------------------------------------------
+
+void update_view(const Screen& screen, TerminalView& view, const RunPlan& plan) {
+    int columns = shown_columns(view.columns);
+    for (int i = 0; i < plan.count; ++i) {
+        const Run& run = plan.runs[i];
+        // Under the model the view keeps no cells: TO_SCREEN_END leaves them.
+        if (run.erase == Erase::TO_SCREEN_END) {
+            continue;
+        }
+        const ScreenRow& model_row = model_row_of(screen, view, run.row);
+        ScreenRow& shown = view.cells[run.row];
+        int first = run.first;
+        int last = run.last;
+        for (int x = first; x < last; ++x) {
+            shown[x] = model_row[x];
+        }
+        // A wide character cut by the right edge shows as a blank.
+        if (first < last && last == view.columns) {
+            shown[last - 1] = shown_cell(model_row, last - 1, view.columns);
+        }
+        if (run.erase == Erase::TO_ROW_END) {
+            for (int x = last; x < columns; ++x) {
+                shown[x] = BLANK;
+            }
+        }
+    }
+    view.cursor_x = plan.end.x;
+    view.cursor_y = plan.end.y;
+    int rows = shown_rows(view.top, view.rows);
+    std::memcpy(view.shown_versions, screen.row_versions + view.top,
+                sizeof *view.shown_versions * rows);
+    view.outside_unknown = false;
+}
+
+namespace {
+
+// Brings the view's window up to date, ending with the cursor at end. What
+// lies outside the model, right of it and below it, is erased unless the
+// view knows it to be blank.
+void present_window(const Screen& screen, TerminalView& view, Position end, Bytes& out) {
+    WindowChanges changes;
+    find_changes(screen, view, changes);
+    RunPlan plan;
+    plan_runs(screen, view, changes, end, plan);
+    emit_runs(screen, view, plan, out);
+    update_view(screen, view, plan);
+}
+
+// Moves the window's top down to where the window rule puts it. Sends only
+// line feeds at the terminal's bottom row, which scroll its top rows into
+// its scrollback. The view's rows move up with them; no cell is written.
+void scroll_by_line_feeds(const Screen& screen, TerminalView& view, Bytes& out) {
     int top = window_top(screen, view.rows);
     int lines = scrolled_lines(view.top, top, view.rows);
     put_repeated(out, '\n', lines);
@@ -483,30 +546,29 @@ void restart_view(const Screen& screen, TerminalView& view, int columns, int row
 }
 
 void present(const Screen& screen, TerminalView& view, Bytes& out) {
+    // Has the window moved up? Only a taller terminal sees higher up, and it
+    // shows nothing known there.
     int top = window_top(screen, view.rows);
     if (top < view.top) {
-        // Only a taller terminal can see higher up; it shows nothing known there.
         view.top = top;
         forget_view(view);
     }
+    // Has it moved down? Then first what scrolls away (window.h), with the
+    // cursor on the bottom row. What lies outside the model, if nobody knows
+    // it, is erased before it goes into the scrollback.
     if (top > view.top) {
-        // First what scrolls away, as the terminal would have shown it, and
-        // nothing else: what lies outside the model, if nobody knows it, is
-        // erased before it goes into the scrollback.
-        present_window(screen, view, out, 0, view.rows - 1, true);
-        view.outside_unknown = false;
-        scroll_window(screen, view, out);
+        present_window(screen, view, {0, view.rows - 1}, out);
+        scroll_by_line_feeds(screen, view, out);
     }
-    Position end = resting_cursor(screen, view.top, view.columns, view.rows);
-    present_window(screen, view, out, end.x, end.y, true);
-    view.outside_unknown = false;
+    // Now the window at its top, row by row, with the cursor where it waits.
+    present_window(screen, view, resting_cursor(screen, view.top, view.columns, view.rows), out);
 }
 
 void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& out) {
     // The terminal's parser may be anywhere in a sequence or a character
-    // that lost its end. ST ends a control string (ESC then the echo's "^"
-    // starts one, PM), CAN cancels an escape sequence, and a blank at home
-    // ends a character cut short where the repaint covers it.
+    // that lost its end. ST ends a control string: ESC, then the echo's "^",
+    // starts one (PM). CAN cancels an escape sequence. A blank at home ends a
+    // character cut short, where the repaint covers it.
     put(out, "\x1b\\\x18\x1b[H ", 7);
     forget_view(view);
     present(screen, view, out);

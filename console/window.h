@@ -1,8 +1,10 @@
-// What a window onto the screen model shows. A window is a terminal, or a
-// Windows console buffer smaller than the drawing: `columns` wide, `rows`
-// tall, its top row showing model row `top`. The VT view (terminal_view.h)
-// and the console buffer view (buffer_view.h) both keep to these rules; a
-// rule that both need is stated here.
+// What a window onto the screen model shows. A window is the part of the
+// model that a terminal or a Windows console buffer shows: `columns` wide,
+// `rows` tall, its top row showing model row `top`. Every view keeps one.
+// That is so on a buffer that holds the drawing too: its top also follows
+// window_top, and its cursor waits at resting_cursor. The VT view
+// (terminal_view.h) and the console buffer view (buffer_view.h) both keep to
+// these rules. A rule that both need is stated here.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +12,8 @@
 #include "console/screen.h"
 
 // The classic terminal: 80 columns by 24 rows. A console buffer at least
-// this big is taken to hold the program's drawing at the positions it gives
-// (app/run.cpp asserts that the drawing fits), and so gets its text as it
-// comes.
+// this big is taken to hold the program's drawing at the positions it gives.
+// So it gets its text as it comes. app/run.cpp asserts that the drawing fits.
 constexpr int CLASSIC_COLUMNS = SCREEN_COLUMNS;
 constexpr int CLASSIC_ROWS = 24;
 
@@ -25,26 +26,38 @@ inline bool operator==(Position a, Position b) {
     return a.x == b.x && a.y == b.y;
 }
 
-// The model row on the top row of a window that has that many rows: the
+// The model row on the top row of a window that has that many rows. The
 // window moves down only when a "\n" takes the cursor below its bottom row,
-// as a terminal scrolls for a newline at its bottom row.
+// as a terminal scrolls for a newline there:
+//   top = max(min(newline_row, SCREEN_ROWS) - rows + 1, 0)
+// A newline to row 24 on a 24-row window: top = 1.
 int window_top(const Screen& screen, int rows);
 
-// The lines that newlines at the bottom row of a window that many rows tall
-// scroll it by, when its top moves down from shown_top to top: one a row,
-// but no more than it has rows, after which it shows nothing it showed.
+// The line feeds at a window's bottom row that move its top down from
+// shown_top to top. One a row, but no more than the window has rows: after
+// that many it shows nothing it showed.
+//   lines = clamp(top - shown_top, 0, rows)
+// On a 24-row window, from top 0 to top 2: 2 lines. On a 4-row one, from 0
+// to 7: 4.
 int scrolled_lines(int shown_top, int top, int rows);
 
-// The model columns that a window that wide shows, from column 0; past them
-// it shows blanks.
+// When a present finds the window's top moved down, the view first presents
+// what scrolls away, as the window showed it at its old top. Only then does
+// it scroll, and then present the window at its new top. So the scrollback,
+// or the console's history, gets those rows as they were shown. Both views'
+// presents do this.
+
+// The model columns that a window that wide shows, from column 0:
+// min(columns, SCREEN_COLUMNS). Past them it shows blanks.
 int shown_columns(int columns);
 
-// The window rows, from the top, that show model rows; below them the window
-// shows blanks.
+// The window rows, from the top, that show model rows:
+// clamp(SCREEN_ROWS - top, 0, rows). Below them the window shows blanks. A
+// 24-row window with top 7 shows 23 model rows.
 int shown_rows(int top, int rows);
 
-// The cell that a window that wide shows at column x of a model row: the
-// model's, except that a wide character cut by the right edge is a blank.
+// The cell that a window that wide shows at column x of a model row. It is
+// the model's, except that a wide character cut by the right edge is a blank.
 inline char32_t shown_cell(const ScreenRow& row, int x, int columns) {
     char32_t cell = row[x];
     if (x == columns - 1 && cell != RIGHT_HALF && display_width(cell) == 2) {
@@ -53,16 +66,17 @@ inline char32_t shown_cell(const ScreenRow& row, int x, int columns) {
     return cell;
 }
 
-// The columns of a model row that may differ from what a view shows of it,
-// when the view shows the row at version `shown` (0 when it is not known):
-// none when that is the row's version now, the row's span of changes when
-// the span runs from that version, else the whole row. Within the shown
-// columns of a window that wide; first == last when there are none.
+// The columns of a model row that may differ from what a view shows of it.
+// `shown` is the version of the row that the view shows, or 0 if unknown.
+//   - `shown` is the row's version now: none (first == last).
+//   - the row's span of changes runs from `shown`: that span.
+//   - else: the whole row.
+// All within the columns that a window that wide shows.
 Columns changed_columns(const Screen& screen, int model_row, std::uint32_t shown, int columns);
 
-// Widens cells [first, last) of a row to whole characters: it takes in the
-// left half of a right half at first, and the right half of a character
-// that ends at last. Only cells before end are looked at.
+// Widens cells [first, last) of a row to whole characters. A right half at
+// first takes in its left half. A wide character that starts at last - 1
+// takes in its right half. Only cells before end are looked at.
 inline Columns whole_characters(const ScreenRow& row, Columns range, int end) {
     if (range.first > 0 && range.first < end && row[range.first] == RIGHT_HALF) {
         --range.first;
@@ -75,14 +89,15 @@ inline Columns whole_characters(const ScreenRow& row, Columns range, int end) {
 
 // Where the cursor waits between frames: at the model's, moved into the
 // window. The tty echoes a control character ("^C" for Ctrl-C) as two cells
-// from the cursor; from the last column the second would wrap onto the next
-// row, or scroll the whole window at the bottom one. So it never waits in
-// the last column, and on a window one column wide, where the echo wraps
-// anyway, never on the bottom row.
+// from the cursor. From the last column the second cell would wrap onto the
+// next row; on the bottom row that scrolls the whole window. So the cursor
+// never waits in the last column: on 80 columns, a cursor at column 79 waits
+// at 78. On a window one column wide the echo wraps anyway, so there the
+// cursor never waits on the bottom row.
 Position resting_cursor(const Screen& screen, int top, int columns, int rows);
 
-// The window row under the lowest row drawn, where a run cut short leaves
-// the cursor at column 0. It may be `rows` or more, under the window's
-// bottom, where the model has text drawn below the window; callers clamp
-// it to what their terminal or buffer can show.
+// The window row under the lowest row drawn: lowest_drawn_row + 1 - top, at
+// least 0. When a signal cuts the program short, the cursor goes to column 0
+// there. It may be `rows` or more, when the model has text drawn below the
+// window. Callers clamp it to what their terminal or buffer can show.
 int window_row_under_drawing(const Screen& screen, int top);

@@ -240,6 +240,100 @@ TEST(Present, ChangeSpansChangeNothingThatIsSent) {
     EXPECT_EQ(frames, BUILTIN_PAUSES);
 }
 
+// A plan in words: each run as "row:first-last 'cells'" or "row:column erase
+// row" (CSI K) or "erase below" (CSI J), in the order they go out, then where
+// the cursor goes.
+std::string describe(const Screen& screen, const RunPlan& plan) {
+    std::string text;
+    for (int i = 0; i < plan.count; ++i) {
+        const Run& run = plan.runs[i];
+        text += std::to_string(run.row) + ":" + std::to_string(run.first);
+        if (run.first < run.last) {
+            text += "-" + std::to_string(run.last - 1) + " '";
+            for (int x = run.first; x < run.last; ++x) {
+                char utf8[4];
+                char32_t cell = screen.cells[run.row][x];
+                text.append(utf8, cell == RIGHT_HALF ? 0 : encode_utf8(cell, utf8));
+            }
+            text += "'";
+        }
+        text += run.erase == Erase::TO_ROW_END      ? " erase row"
+                : run.erase == Erase::TO_SCREEN_END ? " erase below"
+                                                    : "";
+        text += ", ";
+    }
+    return text + "cursor " + std::to_string(plan.end.x) + "," + std::to_string(plan.end.y);
+}
+
+// The plan of one frame on its own, on an 80 x 30 terminal that shows the
+// rows from row 3 down as `shown`. Only the cells that differ are written.
+// Blanks are erased only where that is shorter: CSI K is 3 bytes. The run
+// that ends where the cursor waits goes last.
+TEST(PlanRuns, WritesWhatChangedAndErasesWhereThatIsShorter) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;   // rows 3.. as the terminal shows them
+        std::vector<std::string> wanted;  // rows 3.. of the model now
+        Position cursor;                  // the model's
+        const char* plan;
+    };
+    const Case cases[] = {
+        {"a changed word",
+         {"hello world"},
+         {"hello there"},
+         {0, 10},
+         "3:6-10 'there', cursor 0,10"},
+        {"the cells between two changes are not written again",
+         {"a b c d"},
+         {"a x c y"},
+         {0, 10},
+         "3:2-2 'x', 3:6-6 'y', cursor 0,10"},
+        {"three blanks are written", {"hello wor"}, {"hello"}, {0, 10}, "3:6-8 '   ', cursor 0,10"},
+        {"four blanks or more are erased",
+         {"hello worl"},
+         {"hello"},
+         {0, 10},
+         "3:6 erase row, cursor 0,10"},
+        {"a wide character goes out whole, its unchanged right half too",
+         {"가나"},
+         {"가다"},
+         {0, 10},
+         "3:2-3 '다', cursor 0,10"},
+        {"the run that ends at the cursor goes last",
+         {"abc", "def"},
+         {"abX", "deY"},
+         {3, 3},
+         "4:2-2 'Y', 3:2-2 'X', cursor 3,3"},
+        {"nothing changed, nothing written", {"same"}, {"same"}, {5, 7}, "cursor 5,7"},
+    };
+    for (const Case& c : cases) {
+        static Screen model;
+        reset_screen(model);
+        auto write_rows = [&](const std::vector<std::string>& rows) {
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                int row = 3 + static_cast<int>(i);
+                move_cursor(model, 0, row);
+                write_text(model, std::string(20, ' ').data(), 20);
+                move_cursor(model, 0, row);
+                write_text(model, rows[i].data(), rows[i].size());
+            }
+        };
+        write_rows(c.shown);
+        Terminal terminal(80, 30);
+        terminal.send(scroll_away, model);
+        terminal.send(present, model);
+        write_rows(c.wanted);
+        move_cursor(model, c.cursor.x, c.cursor.y);
+
+        static WindowChanges changes;
+        find_changes(model, terminal.view, changes);
+        static RunPlan plan;
+        plan_runs(model, terminal.view, changes,
+                  resting_cursor(model, 0, terminal.view.columns, terminal.view.rows), plan);
+        EXPECT_EQ(describe(model, plan), c.plan) << c.name;
+    }
+}
+
 // After a signal, the back end presents the whole window again: whatever
 // the terminal received of the last frames, and wherever it echoed "^C",
 // the picture is whole and the cursor stands at column 0 under the lowest
