@@ -42,36 +42,38 @@ bool write_whole_row(const Screen& screen, BufferView& view, int y, const Buffer
 // Blanks what the buffer shows outside the model: right of its columns, and
 // under its rows.
 bool blank_outside(const BufferView& view, const BufferConsole& console) {
-    bool taken = true;
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < view.rows; ++y) {
         int x = y < rows ? SCREEN_COLUMNS : 0;
-        if (x < view.columns) {
-            taken &= console.blank_at(x, y, view.columns - x);
+        if (x < view.columns && !console.blank_at(x, y, view.columns - x)) {
+            return false;
         }
     }
-    return taken;
+    return true;
 }
 
 // Writes the model's window from view.top: what changed since the version
 // each row shows, or every cell when what the buffer shows is not known.
-// False when the console refused a write.
+// False when the console refused a call, after which it makes no other.
 bool write_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
-    bool taken = true;
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < rows; ++y) {
         int row = view.top + y;
         std::uint32_t shown = view.contents_unknown ? 0 : view.shown_versions[y];
-        taken &= write_cells(screen, row, changed_columns(screen, row, shown, view.columns), y,
-                             view, console);
+        if (!write_cells(screen, row, changed_columns(screen, row, shown, view.columns), y, view,
+                         console)) {
+            return false;
+        }
         view.shown_versions[y] = screen.row_versions[row];
     }
     if (view.contents_unknown) {
-        taken &= blank_outside(view, console);
+        if (!blank_outside(view, console)) {
+            return false;
+        }
         view.written_rows = view.rows;
         view.contents_unknown = false;
     }
-    return taken;
+    return true;
 }
 
 // Paints a buffer that holds the drawing again after a change of size, at
@@ -129,7 +131,7 @@ bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& 
     if (lines == 0) {
         return true;
     }
-    if (!console.scroll_into_history(view.rows - 1, lines)) {
+    if (!console.scroll_into_history(view.columns, view.rows, lines)) {
         return false;
     }
     view.top = top;
@@ -180,19 +182,15 @@ bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
         bool painted = !view.contents_unknown || repaint_drawing(screen, view, console);
         return painted && rest_cursor(screen, view, console);
     }
-    bool taken = true;
     if (view.contents_unknown) {
         view.top = window_top(screen, view.rows);
     } else if (present_scrolls(screen, view)) {
         // First what scrolls away, as the buffer would have shown it.
-        taken &= write_window(screen, view, console);
-        if (!scroll_window(screen, view, console)) {
+        if (!write_window(screen, view, console) || !scroll_window(screen, view, console)) {
             return false;
         }
     }
-    taken &= write_window(screen, view, console);
-    taken &= rest_cursor(screen, view, console);
-    return taken;
+    return write_window(screen, view, console) && rest_cursor(screen, view, console);
 }
 
 bool present_scrolls(const Screen& screen, const BufferView& view) {

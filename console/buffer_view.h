@@ -23,10 +23,11 @@ struct BufferConsole {
     // Blanks count cells of row y from column x on, all within the row.
     bool (*blank_at)(int x, int y, int count);
     bool (*put_cursor)(int x, int y);
-    // Scrolls the buffer up by lines, its top rows into the history, by
-    // newlines written with the cursor put on its bottom row; no newline
-    // goes out once the cursor is refused.
-    bool (*scroll_into_history)(int bottom_row, int lines);
+    // Scrolls a buffer of columns x rows up by lines, its top rows into the
+    // history, by newlines written with the cursor put on its bottom row.
+    // Refused, with no newline, when the buffer has another size now: its
+    // top rows are then not the ones the caller means.
+    bool (*scroll_into_history)(int columns, int rows, int lines);
     // The buffer's size now.
     bool (*read_size)(int* columns, int* rows);
 };
