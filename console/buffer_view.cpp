@@ -27,7 +27,17 @@ bool write_cells(const Screen& screen, int model_row, Columns range, int y, Buff
         return false;
     }
     view.written_rows = std::max(view.written_rows, y + 1);
+    for (int x = whole.first; x < whole.last; ++x) {
+        view.written_cells[model_row].set(static_cast<std::size_t>(x));
+    }
     return true;
+}
+
+// Painting the buffer whole starts what the back end knows of its cells anew.
+void start_painting(BufferView& view) {
+    for (auto& cells : view.written_cells) {
+        cells.reset();
+    }
 }
 
 // Writes every cell of window row y, blanks where it shows no model row.
@@ -56,6 +66,9 @@ bool blank_outside(const BufferView& view, const BufferConsole& console) {
 // each row shows, or every cell when what the buffer shows is not known.
 // False when the console refused a call, after which it makes no other.
 bool write_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
+    if (view.contents_unknown) {
+        start_painting(view);
+    }
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < rows; ++y) {
         int row = view.top + y;
@@ -83,6 +96,7 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
 // buffer holds is somebody else's.
 bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole& console) {
     view.top = window_top(screen, view.rows);
+    start_painting(view);
     int rows = std::min(std::max(view.written_rows, window_row_under_drawing(screen, view.top)),
                         view.rows);
     for (int y = 0; y < rows; ++y) {
@@ -118,7 +132,21 @@ bool rest_cursor(const Screen& screen, const BufferView& view, const BufferConso
 bool write_changes(const Screen& screen, BufferView& view, const TextChanges& changes,
                    const BufferConsole& console) {
     for (int row = changes.first_row; row <= changes.last_row; ++row) {
-        if (!write_model_cells(screen, view, row, changes.columns[row], console)) {
+        Columns range = changes.columns[row];
+        const std::bitset<SCREEN_COLUMNS>& written = view.written_cells[row];
+        // The covered cells, from the first to the last not written yet.
+        Columns covered = changes.covered[row];
+        while (covered.first < covered.last && written[static_cast<std::size_t>(covered.first)]) {
+            ++covered.first;
+        }
+        while (covered.first < covered.last &&
+               written[static_cast<std::size_t>(covered.last - 1)]) {
+            --covered.last;
+        }
+        if (covered.first < covered.last) {
+            range = {std::min(range.first, covered.first), std::max(range.last, covered.last)};
+        }
+        if (!write_model_cells(screen, view, row, range, console)) {
             return false;
         }
     }

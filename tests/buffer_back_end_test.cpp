@@ -363,6 +363,54 @@ TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
     }
 }
 
+struct CoverCase {
+    const char* name;
+    int x, y;
+    std::string text;  // ASCII, maybe with one "\n"
+};
+
+// On a buffer that holds the drawing, every cell a text covers shows the
+// text at once, its blanks too, over whatever the buffer held there; the
+// cells around it keep the earlier program's lines. Twice: the same text
+// again at the same place, after a present, must still show.
+TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
+    const CoverCase cases[] = {
+        {"two blanks at (0, 0)", 0, 0, "  "},
+        {"blanks inside a text", 10, 3, "a   b"},
+        {"blanks ending a row and starting the next", 70, 5, "x  \n  y"},
+        {"blanks under the drawing's rows", 0, 27, "   "},
+    };
+    for (const CoverCase& c : cases) {
+        for (Position size : {Position{100, 40}, Position{80, 24}}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(size.x) + "x" +
+                         std::to_string(size.y));
+            start_run(size.x, size.y);
+            Rows expected = buffer_double::shown();
+            int x = c.x;
+            int y = c.y;
+            for (char ch : c.text) {
+                if (ch == '\n') {
+                    x = 0;
+                    ++y;
+                } else if (y < size.y) {
+                    expected[y][x++] = ch;
+                }
+            }
+            for (int time = 0; time < 2; ++time) {
+                checking_history([&] { back_end_set_cursor(run.back_end, c.x, c.y); });
+                print_checked(c.text);
+                Rows shown = buffer_double::shown();
+                for (int row = 0; row < size.y; ++row) {
+                    EXPECT_EQ(shown[row], expected[row])
+                        << "row " << row << ", written " << time + 1;
+                }
+                checking_present(
+                    [] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+            }
+        }
+    }
+}
+
 // ---- A console that refuses a call in the middle of one ------------------------
 
 struct RefusalCase {
