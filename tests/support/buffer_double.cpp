@@ -232,6 +232,7 @@ void resize(int columns, int rows, Resize kind) {
     buffer.faults = old.faults;
     buffer.faults_before_resize = old.faults.size();
     buffer.refused = old.refused;
+    buffer.refused_before_resize = old.refused;
     buffer.looks = old.looks;
     buffer.calls = old.calls;
     buffer.log = old.log;

@@ -55,8 +55,9 @@ struct Buffer {
     Rows scrolled;
     Position cursor = {0, 0};
     int calls = 0;
-    int looks = 0;    // at its size
-    int refused = 0;  // calls at a cell it does not have, and scrolls of another size
+    int looks = 0;                  // at its size
+    int refused = 0;                // calls at a cell it does not have, and scrolls of another size
+    int refused_before_resize = 0;  // of those, before the last resize
     // Every call, with its arguments, which the checks read: "write TEXT at
     // (x, y)", "blank N at (x, y)", "cursor to (x, y)", "scroll N from row
     // Y" (followed by the "cursor to" it makes, unless refused), "look"; a
