@@ -86,10 +86,10 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
     }
     std::size_t gained = buffer.scrolled.size() - before.scrolled;
     bool moved = before.picture_known && size_known(view) && view.top > before.top;
-    // The rows that left the top: no more than the buffer had. A resize
-    // during the call may stop the scroll short of them.
+    // The rows that left the top: no more than the buffer had before the
+    // call. A resize during the call may stop the scroll short of them.
     std::size_t left =
-        moved ? static_cast<std::size_t>(std::min(view.top - before.top, view.rows)) : 0;
+        moved ? static_cast<std::size_t>(std::min(view.top - before.top, before.rows)) : 0;
     if (resized ? gained > left : gained != left) {
         return "a scroll pushed " + std::to_string(gained) + " rows into the history";
     }
