@@ -85,7 +85,9 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
         return "a call the console would get wrong: " + buffer.faults.front();
     }
     std::size_t gained = buffer.scrolled.size() - before.scrolled;
-    bool moved = before.picture_known && size_known(view) && view.top > before.top;
+    // Over a picture it knew, at a size that a resize during the call may
+    // have changed since.
+    bool moved = before.picture_known && view.top > before.top;
     // The rows that left the top: no more than the buffer had before the
     // call. A resize during the call may stop the scroll short of them.
     std::size_t left =
