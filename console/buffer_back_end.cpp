@@ -54,13 +54,10 @@ void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const
         note_refusal(back_end, console);
         return;
     }
-    if (window_top(screen, view.rows) > view.top) {
-        // The verdict's newline. Only on a buffer of the size last seen:
-        // one resized since would push other rows into its history.
-        look(back_end, console);
-        if (!view.contents_unknown && !scroll_window(screen, view, console)) {
-            note_refusal(back_end, console);
-        }
+    // The verdict's newline. The console refuses it on a buffer resized
+    // since the last look, whose history would get other rows.
+    if (window_top(screen, view.rows) > view.top && !scroll_window(screen, view, console)) {
+        note_refusal(back_end, console);
     }
 }
 
@@ -72,9 +69,11 @@ void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, boo
     if (look_first || present_scrolls(back_end.screen, back_end.view)) {
         look(back_end, console);
     }
-    if (!present_buffer(back_end.screen, back_end.view, console)) {
+    // Painted again at once at the size a refusal tells of; a second
+    // refusal leaves it to the next present.
+    for (int tries = 0; tries < 2 && !present_buffer(back_end.screen, back_end.view, console);
+         ++tries) {
         note_refusal(back_end, console);
-        present_buffer(back_end.screen, back_end.view, console);
     }
     restart_change_spans(back_end.screen);
 }

@@ -27,7 +27,17 @@ bool write_cells(const Screen& screen, int model_row, Columns range, int y, Buff
         return false;
     }
     view.written_rows = std::max(view.written_rows, y + 1);
+    for (int x = whole.first; x < whole.last; ++x) {
+        view.written_cells[model_row].set(static_cast<std::size_t>(x));
+    }
     return true;
+}
+
+// Painting the buffer whole starts what the back end knows of its cells anew.
+void start_painting(BufferView& view) {
+    for (auto& cells : view.written_cells) {
+        cells.reset();
+    }
 }
 
 // Writes every cell of window row y, blanks where it shows no model row.
@@ -42,36 +52,41 @@ bool write_whole_row(const Screen& screen, BufferView& view, int y, const Buffer
 // Blanks what the buffer shows outside the model: right of its columns, and
 // under its rows.
 bool blank_outside(const BufferView& view, const BufferConsole& console) {
-    bool taken = true;
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < view.rows; ++y) {
         int x = y < rows ? SCREEN_COLUMNS : 0;
-        if (x < view.columns) {
-            taken &= console.blank_at(x, y, view.columns - x);
+        if (x < view.columns && !console.blank_at(x, y, view.columns - x)) {
+            return false;
         }
     }
-    return taken;
+    return true;
 }
 
 // Writes the model's window from view.top: what changed since the version
 // each row shows, or every cell when what the buffer shows is not known.
-// False when the console refused a write.
+// False when the console refused a call, after which it makes no other.
 bool write_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
-    bool taken = true;
+    if (view.contents_unknown) {
+        start_painting(view);
+    }
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < rows; ++y) {
         int row = view.top + y;
         std::uint32_t shown = view.contents_unknown ? 0 : view.shown_versions[y];
-        taken &= write_cells(screen, row, changed_columns(screen, row, shown, view.columns), y,
-                             view, console);
+        if (!write_cells(screen, row, changed_columns(screen, row, shown, view.columns), y, view,
+                         console)) {
+            return false;
+        }
         view.shown_versions[y] = screen.row_versions[row];
     }
     if (view.contents_unknown) {
-        taken &= blank_outside(view, console);
+        if (!blank_outside(view, console)) {
+            return false;
+        }
         view.written_rows = view.rows;
         view.contents_unknown = false;
     }
-    return taken;
+    return true;
 }
 
 // Paints a buffer that holds the drawing again after a change of size, at
@@ -81,6 +96,7 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
 // buffer holds is somebody else's.
 bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole& console) {
     view.top = window_top(screen, view.rows);
+    start_painting(view);
     int rows = std::min(std::max(view.written_rows, window_row_under_drawing(screen, view.top)),
                         view.rows);
     for (int y = 0; y < rows; ++y) {
@@ -116,7 +132,21 @@ bool rest_cursor(const Screen& screen, const BufferView& view, const BufferConso
 bool write_changes(const Screen& screen, BufferView& view, const TextChanges& changes,
                    const BufferConsole& console) {
     for (int row = changes.first_row; row <= changes.last_row; ++row) {
-        if (!write_model_cells(screen, view, row, changes.columns[row], console)) {
+        Columns range = changes.columns[row];
+        const std::bitset<SCREEN_COLUMNS>& written = view.written_cells[row];
+        // The covered cells, from the first to the last not written yet.
+        Columns covered = changes.covered[row];
+        while (covered.first < covered.last && written[static_cast<std::size_t>(covered.first)]) {
+            ++covered.first;
+        }
+        while (covered.first < covered.last &&
+               written[static_cast<std::size_t>(covered.last - 1)]) {
+            --covered.last;
+        }
+        if (covered.first < covered.last) {
+            range = {std::min(range.first, covered.first), std::max(range.last, covered.last)};
+        }
+        if (!write_model_cells(screen, view, row, range, console)) {
             return false;
         }
     }
@@ -129,7 +159,7 @@ bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& 
     if (lines == 0) {
         return true;
     }
-    if (!console.scroll_into_history(view.rows - 1, lines)) {
+    if (!console.scroll_into_history(view.columns, view.rows, lines)) {
         return false;
     }
     view.top = top;
@@ -180,19 +210,15 @@ bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole&
         bool painted = !view.contents_unknown || repaint_drawing(screen, view, console);
         return painted && rest_cursor(screen, view, console);
     }
-    bool taken = true;
     if (view.contents_unknown) {
         view.top = window_top(screen, view.rows);
     } else if (present_scrolls(screen, view)) {
         // First what scrolls away (window.h).
-        taken &= write_window(screen, view, console);
-        if (!scroll_window(screen, view, console)) {
+        if (!write_window(screen, view, console) || !scroll_window(screen, view, console)) {
             return false;
         }
     }
-    taken &= write_window(screen, view, console);
-    taken &= rest_cursor(screen, view, console);
-    return taken;
+    return write_window(screen, view, console) && rest_cursor(screen, view, console);
 }
 
 bool present_scrolls(const Screen& screen, const BufferView& view) {

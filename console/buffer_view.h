@@ -6,6 +6,7 @@
 // tells why.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,10 +24,11 @@ struct BufferConsole {
     // Blanks count cells of row y from column x on, all within the row.
     bool (*blank_at)(int x, int y, int count);
     bool (*put_cursor)(int x, int y);
-    // Scrolls the buffer up by lines, its top rows into the history, by
-    // newlines written with the cursor put on its bottom row; no newline
-    // goes out once the cursor is refused.
-    bool (*scroll_into_history)(int bottom_row, int lines);
+    // Scrolls a buffer of columns x rows up by lines, its top rows into the
+    // history, by newlines written with the cursor put on its bottom row.
+    // Refused, with no newline, when the buffer has another size now: its
+    // top rows are then not the ones the caller means.
+    bool (*scroll_into_history)(int columns, int rows, int lines);
     // The buffer's size now.
     bool (*read_size)(int* columns, int* rows);
 };
@@ -45,6 +47,10 @@ struct BufferView {
     // is left where the window no longer has it.
     int written_rows;
     std::uint32_t shown_versions[SCREEN_ROWS];  // of the rows from top on
+    // The cells of each model row that the back end has written since it
+    // last painted the buffer whole: the others may still show another
+    // program's text where the model has a blank.
+    std::bitset<SCREEN_COLUMNS> written_cells[SCREEN_ROWS];
 };
 
 // At least the classic terminal's size: the drawing fits at the positions
@@ -72,8 +78,9 @@ bool present_scrolls(const Screen& screen, const BufferView& view);
 // to where it waits. False when the console refused a call.
 bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
 
-// Writes the cells that one text changed where the buffer shows them,
-// widened to whole characters. False when the console refused a write.
+// Writes the cells that one text changed where the buffer shows them, and
+// those it covered that may show something else, widened to whole
+// characters. False when the console refused a write.
 bool write_changes(const Screen& screen, BufferView& view, const TextChanges& changes,
                    const BufferConsole& console);
 

@@ -7,9 +7,9 @@
 //   GetConsoleScreenBufferInfo        the buffer's size: at the start, at a
 //                                     pause when the last look is 100 ms old
 //                                     (and so every 100 ms of a long one),
-//                                     after a refused call, before the
-//                                     verdict's newline or a present
-//                                     scrolls, and at Ctrl-C
+//                                     after a refused call, before a present
+//                                     scrolls, right before the newlines of
+//                                     any scroll, and at Ctrl-C
 //   SetConsoleCursorPosition          at every present (the start of a
 //                                     pause, and after each of its looks),
 //                                     before newlines that scroll, and at
@@ -143,8 +143,23 @@ bool blank_at(int x, int y, int count) {
                                        static_cast<DWORD>(count), position, &written) != 0;
 }
 
-bool scroll_into_history(int bottom_row, int lines) {
-    if (!put_cursor(0, bottom_row)) {
+bool read_size(int* columns, int* rows) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        return false;
+    }
+    *columns = info.dwSize.X;
+    *rows = info.dwSize.Y;
+    return true;
+}
+
+// The size is looked at right before the newlines: on a buffer resized
+// since the caller's look, they would push other rows into the history.
+bool scroll_into_history(int columns, int rows, int lines) {
+    int columns_now = 0;
+    int rows_now = 0;
+    if (!read_size(&columns_now, &rows_now) || columns_now != columns || rows_now != rows ||
+        !put_cursor(0, rows - 1)) {
         return false;
     }
     for (int i = 0; i < lines; ++i) {
@@ -153,16 +168,6 @@ bool scroll_into_history(int bottom_row, int lines) {
             return false;
         }
     }
-    return true;
-}
-
-bool read_size(int* columns, int* rows) {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
-        return false;
-    }
-    *columns = info.dwSize.X;
-    *rows = info.dwSize.Y;
     return true;
 }
 

@@ -16,13 +16,37 @@ void erase_cell(Screen& screen, int x, int y) {
     row[x] = BLANK;
 }
 
+// Widens spans[y] of the changes to take in cells [first, last) of row y.
+void widen(Columns* spans, TextChanges* changes, int y, int first, int last) {
+    // A text goes down the rows, never up.
+    for (; changes->last_row < y; ++changes->last_row) {
+        changes->columns[changes->last_row + 1] = {SCREEN_COLUMNS, 0};
+        changes->covered[changes->last_row + 1] = {SCREEN_COLUMNS, 0};
+    }
+    if (changes->first_row > y) {
+        changes->first_row = y;
+    }
+    Columns& span = spans[y];
+    span.first = first < span.first ? first : span.first;
+    span.last = last > span.last ? last : span.last;
+}
+
 // Puts a character of that width at (x, y), on the grid, where another one
 // stands. The same character again would change nothing: a wide one is
 // always followed by its right half, and a narrow one never is.
-// With Track, notes the cells in changes too.
+// With Track, notes the cells it changes in changes too.
 template <bool Track>
 void put_character(Screen& screen, int x, int y, char32_t code_point, int width,
                    TextChanges* changes) {
+    if (Track) {
+        // The other halves of wide characters that it blanks, and no more:
+        // a text changes no cell beside it but those.
+        const ScreenRow& row = screen.cells[y];
+        int first = x > 0 && row[x] == RIGHT_HALF ? x - 1 : x;
+        int last = x + width < SCREEN_COLUMNS && row[x + width] == RIGHT_HALF ? x + width + 1
+                                                                               : x + width;
+        widen(changes->columns, changes, y, first, last);
+    }
     for (int i = 0; i < width; ++i) {
         erase_cell(screen, x + i, y);
     }
@@ -37,18 +61,6 @@ void put_character(Screen& screen, int x, int y, char32_t code_point, int width,
     Screen::ChangeSpan& span = screen.change_spans[y];
     span.first = first < span.first ? first : span.first;
     span.last = last > span.last ? last : span.last;
-    if (Track) {
-        // A text goes down the rows, never up.
-        for (; changes->last_row < y; ++changes->last_row) {
-            changes->columns[changes->last_row + 1] = {SCREEN_COLUMNS, 0};
-        }
-        if (changes->first_row > y) {
-            changes->first_row = y;
-        }
-        Columns& columns = changes->columns[y];
-        columns.first = first < columns.first ? first : columns.first;
-        columns.last = last > columns.last ? last : columns.last;
-    }
 }
 
 // A step of the cursor, which stops at the largest int rather than overflow.
@@ -141,7 +153,8 @@ void write_text_noting(Screen& screen, const char* text, std::size_t length, Tex
         changes->first_row = SCREEN_ROWS;
         changes->last_row = -1;
     }
-    if (repeats_row_text(screen, text, length)) {
+    // The short way knows what a text did, not which cells it covered.
+    if (!Track && repeats_row_text(screen, text, length)) {
         finish_text(screen, screen.last_texts[screen.cursor_y].effects);
         return;
     }
@@ -157,6 +170,7 @@ void write_text_noting(Screen& screen, const char* text, std::size_t length, Tex
     for (std::size_t i = 0; i < length;) {
         if (row != nullptr && x >= 0 && x < SCREEN_COLUMNS && is_printable_ascii(bytes[i])) {
             drawn_row = y;
+            int run_start = x;
             do {
                 if ((*row)[x] != bytes[i]) {
                     put_character<Track>(screen, x, y, bytes[i], 1, changes);
@@ -164,6 +178,9 @@ void write_text_noting(Screen& screen, const char* text, std::size_t length, Tex
                 ++x;
                 ++i;
             } while (i < length && x < SCREEN_COLUMNS && is_printable_ascii(bytes[i]));
+            if (Track) {
+                widen(changes->covered, changes, y, run_start, x);
+            }
             continue;
         }
         char32_t code_point;
@@ -182,6 +199,9 @@ void write_text_noting(Screen& screen, const char* text, std::size_t length, Tex
         if (row != nullptr && x >= 0 && x <= SCREEN_COLUMNS - width) {
             if ((*row)[x] != code_point) {
                 put_character<Track>(screen, x, y, code_point, width, changes);
+            }
+            if (Track) {
+                widen(changes->covered, changes, y, x, x + width);
             }
             drawn_row = y;
         } else {

@@ -92,13 +92,14 @@ void move_cursor(Screen& screen, int x, int y);
 void restart_change_spans(Screen& screen);
 
 // The cells of each row that one text changed, with the other halves of the
-// wide characters it blanked: rows first_row to last_row (none when
-// first_row > last_row); first == last on a row among them that it left as
-// it was.
+// wide characters it blanked, and the cells it covered, changed or not:
+// rows first_row to last_row (none when first_row > last_row); first >=
+// last where there are none on a row among them.
 struct TextChanges {
     int first_row;
     int last_row;
     Columns columns[SCREEN_ROWS];
+    Columns covered[SCREEN_ROWS];
 };
 
 // Writes text from the cursor onward, as a terminal does: "\n" takes the

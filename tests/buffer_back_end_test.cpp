@@ -39,11 +39,14 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Something that happens to the console at a moment of the run, in
-// milliseconds from its start: a resize, or Ctrl-C (columns 0).
+// milliseconds from its start: a resize, or Ctrl-C (columns 0). A resize
+// with before_call comes later, right before the first console call from
+// then on whose log entry starts so, between two calls of the back end.
 struct Event {
     int at;
     int columns;
     int rows;
+    const char* before_call = nullptr;
 };
 
 struct Run {
@@ -125,7 +128,11 @@ void happen_until(Clock::time_point until, bool at_then = false) {
             run.calls_at_interrupt = buffer.log.size();
             EXPECT_EQ(buffer.cursor, cursor_after_ctrl_c(run.back_end)) << "after Ctrl-C";
         } else {
-            buffer_double::resize(event.columns, event.rows, run.kind);
+            if (event.before_call != nullptr) {
+                buffer.pending = {event.before_call, 0, event.columns, event.rows, run.kind};
+            } else {
+                buffer_double::resize(event.columns, event.rows, run.kind);
+            }
             run.refused_before_resize = buffer.refused;
             run.last_resize = run.current;
         }
@@ -269,6 +276,14 @@ const Case CASES[] = {
      30,
      {{WALK_END - 3, 80, 24}}},
     {"60x12 grown to 100x40 mid-walk", 60, 12, {{10030, 100, 40}}},
+    {"60x12 narrowed to 40x12 between the look and the first write of the verdict's present",
+     60,
+     12,
+     {{WALK_END, 40, 12, "write"}}},
+    {"100x20 shrunk to 46x2 between the look and the first write of the verdict's present",
+     100,
+     20,
+     {{WALK_END, 46, 2, "write"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole,
@@ -346,6 +361,54 @@ TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
     }
 }
 
+struct CoverCase {
+    const char* name;
+    int x, y;
+    std::string text;  // ASCII, maybe with one "\n"
+};
+
+// On a buffer that holds the drawing, every cell a text covers shows the
+// text at once, its blanks too, over whatever the buffer held there; the
+// cells around it keep the earlier program's lines. Twice: the same text
+// again at the same place, after a present, must still show.
+TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
+    const CoverCase cases[] = {
+        {"two blanks at (0, 0)", 0, 0, "  "},
+        {"blanks inside a text", 10, 3, "a   b"},
+        {"blanks ending a row and starting the next", 70, 5, "x  \n  y"},
+        {"blanks under the drawing's rows", 0, 27, "   "},
+    };
+    for (const CoverCase& c : cases) {
+        for (Position size : {Position{100, 40}, Position{80, 24}}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(size.x) + "x" +
+                         std::to_string(size.y));
+            start_run(size.x, size.y);
+            Rows expected = buffer_double::shown();
+            int x = c.x;
+            int y = c.y;
+            for (char ch : c.text) {
+                if (ch == '\n') {
+                    x = 0;
+                    ++y;
+                } else if (y < size.y) {
+                    expected[y][x++] = ch;
+                }
+            }
+            for (int time = 0; time < 2; ++time) {
+                checking_history([&] { back_end_set_cursor(run.back_end, c.x, c.y); });
+                print_checked(c.text);
+                Rows shown = buffer_double::shown();
+                for (int row = 0; row < size.y; ++row) {
+                    EXPECT_EQ(shown[row], expected[row])
+                        << "row " << row << ", written " << time + 1;
+                }
+                checking_present(
+                    [] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+            }
+        }
+    }
+}
+
 // ---- A console that refuses a call in the middle of one ------------------------
 
 struct RefusalCase {
@@ -353,13 +416,15 @@ struct RefusalCase {
     int columns, rows;
     buffer_double::PendingResize resize;
     std::size_t pushed;  // rows that leave the window before the refusal
+    int walker_x = -1;   // an "X" there on the row above the verdict's, drawn with it
 };
 
 // The buffer shrinks between two of the back end's calls to it, where the
-// console then refuses the second. Nothing more is written until the next
-// present, no row reaches the history but those that left the window
-// before the refusal, the back end looks at once (the checks of every
-// call), and the present paints the buffer at its new size.
+// console then refuses the second. Nothing but a look comes right after
+// the refusal, nothing more is written until the next present, no row
+// reaches the history but those that left the window before the refusal
+// (the checks of every call), and the present paints the buffer at its new
+// size.
 TEST(Refusal, IsHeededWhereverItComes) {
     const RefusalCase cases[] = {
         {"between the verdict's look and its scroll",
@@ -373,6 +438,18 @@ TEST(Refusal, IsHeededWhereverItComes) {
          {"write", 1, 80, 20, Resize::keeps_top},
          1},
         {"between a present's look and its scroll", 80, 20, {"scroll", 0, 80, 10, Resize::junk}, 0},
+        {"at a present's first write, past a pane narrowed from 60x12 to 40x12",
+         60,
+         12,
+         {"write", 0, 40, 12, Resize::keeps_top},
+         0,
+         49},
+        {"at a present's first write, below a buffer shrunk from 100x20 to 46x2",
+         100,
+         20,
+         {"write", 0, 46, 2, Resize::keeps_top},
+         0,
+         49},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,6 +458,12 @@ TEST(Refusal, IsHeededWhereverItComes) {
         checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
         std::size_t history = buffer.history.size();
         buffer.pending = c.resize;
+        if (c.walker_x >= 0) {
+            checking_history(
+                [&] { back_end_set_cursor(run.back_end, c.walker_x, VERDICT_ROW - 1); });
+            print_checked("X");
+            checking_history([&] { back_end_set_cursor(run.back_end, 0, VERDICT_ROW); });
+        }
         print_checked("verdict\n");
         checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, false); });
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";

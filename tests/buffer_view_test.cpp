@@ -41,6 +41,12 @@ struct Size {
     int rows;
 };
 
+// What the history gained: the rows after the earlier program's.
+Rows history_after_earlier_lines() {
+    return Rows(buffer.history.begin() + buffer_double::EARLIER_HISTORY_LINES,
+                buffer.history.end());
+}
+
 std::string name_of(Size size) {
     return std::to_string(size.columns) + "x" + std::to_string(size.rows);
 }
@@ -49,8 +55,9 @@ std::string name_of(Size size) {
 // as the back end does. At a pause of the schedule the buffer takes its
 // size: at the first, holding earlier text; later, holding junk. Right after
 // each present, a small buffer must show the model's window and nothing
-// else, its history must hold just the rows that left the window, and a
-// buffer that holds the drawing must show the drawing again after a resize.
+// else, its history must have gained just the rows that left the window,
+// and a buffer that holds the drawing must show the drawing
+// again after a resize.
 int present_writes;  // calls that the presents made, but for the cursor, in the whole run
 
 BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
@@ -110,7 +117,7 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
                 history.push_back(expected_line(model, view.columns, row));
             }
         }
-        ASSERT_EQ(buffer.history, history) << when;
+        ASSERT_EQ(history_after_earlier_lines(), history) << when;
     });
     Grid grid;
     fill_builtin_grid(grid);
@@ -137,7 +144,7 @@ TEST_P(SmallBuffer, ShowsTheBottomOfThePictureCutAtItsEdge) {
     if (top > 0) {
         pushed.push_back(expected_line(golden_screen(), size.columns, top - 1));
     }
-    EXPECT_EQ(buffer.history, pushed);
+    EXPECT_EQ(history_after_earlier_lines(), pushed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallBuffer,

@@ -11,7 +11,10 @@
 //               the buffer takes a new size, holding junk, or the size of
 //               the last look again, holding what it held then; then, as a
 //               byte of the input says, a pause, or none, so that the text
-//               after it meets a buffer the back end has not seen
+//               after it meets a buffer the back end has not seen; or, as
+//               that byte says, the buffer takes a new size later, in one
+//               of the ways consoles resize, between two console calls of
+//               the steps that follow, a pause's or a text's
 //   interrupt   Ctrl-C: the handler puts the cursor under the drawing; the end
 // After every call, the history holds only rows that the window rule
 // pushed, and no call writes past the buffer's edge. After every pause, the
@@ -41,7 +44,6 @@ struct BufferSession {
     // fuzzer gives it another size, which a look can tell.
     buffer_double::Buffer at_size_seen;
     bool written_unseen = false;
-    int refused_before_resize = 0;
 };
 
 // A call into the back end, with what must hold after it.
@@ -66,7 +68,8 @@ void pause(BufferSession& session, bool look) {
     call(
         session, "at a pause", [&] { back_end_present(back_end, buffer_double::CONSOLE, look); },
         true);
-    check_fault("after a pause", present_fault(back_end, session.refused_before_resize));
+    check_fault("after a pause", present_fault(back_end, buffer.refused_before_resize));
+    buffer.pending = {};  // the same present again, on the same buffer
     buffer.log.clear();
     back_end_present(back_end, buffer_double::CONSOLE, false);
     for (const std::string& made : buffer.log) {
@@ -80,22 +83,38 @@ void resize(BufferSession& session, int columns, int rows) {
     const BufferView& view = session.back_end.view;
     bool size_seen = columns == view.columns && rows == view.rows;
     if (size_seen && !session.written_unseen) {
-        Rows history = buffer.history;
-        int refused = buffer.refused;
+        buffer_double::Buffer now = buffer;
         buffer = session.at_size_seen;
-        buffer.history = history;
-        buffer.refused = refused;
+        buffer.history = now.history;
+        buffer.history_programs = now.history_programs;
+        buffer.scrolled = now.scrolled;
+        buffer.refused = now.refused;
+        buffer.refused_before_resize = now.refused;
+        buffer.pending = {};
     } else {
         if (size_seen) {
             columns = columns < 120 ? columns + 1 : columns - 1;
         }
         buffer_double::resize_with_junk(columns, rows);
     }
-    session.refused_before_resize = buffer.refused;
+}
+
+// A resize before the skip + 1st console call from now on. Its size is
+// neither the buffer's nor the one the back end last saw, which is all the
+// back end may know when it comes: a size given back, nobody could tell.
+void resize_between_calls(BufferSession& session, int columns, int rows, int skip,
+                          buffer_double::Resize kind) {
+    const BufferView& view = session.back_end.view;
+    while ((columns == view.columns && rows == view.rows) ||
+           (columns == buffer.columns && rows == buffer.rows)) {
+        columns = columns % 120 + 1;
+    }
+    buffer.pending = {"", skip, columns, rows, kind};
 }
 
 // Ctrl-C, on the handler's thread.
 void interrupt(BufferSession& session) {
+    buffer.pending = {};  // the picture before and after is compared
     Rows before = buffer_double::shown();
     BufferBackEnd& back_end = session.back_end;
     call(session, "at Ctrl-C", [&] { back_end_interrupt(back_end, buffer_double::CONSOLE); });
@@ -112,7 +131,6 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     back_end_set_cursor(session.back_end, 0, 0);  // as the program starts
     session.at_size_seen = buffer;
     session.written_unseen = false;
-    session.refused_before_resize = 0;
     BufferBackEnd& back_end = session.back_end;
     input.byte();  // the earlier lines, which the double holds anyway
     input.byte();
@@ -127,11 +145,17 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     };
     steps.frame = [] { pause(session, true); };
     steps.resize = [](Input& input) {
-        bool then_pause = input.byte() % 2 == 0;
+        int how = input.byte();
         int new_columns = input.number(1, 120);
         int new_rows = input.number(1, 40);
+        if (how % 8 == 7) {
+            int skip = input.number(0, 15);
+            resize_between_calls(session, new_columns, new_rows, skip,
+                                 buffer_double::RESIZE_KINDS[input.byte() % 4]);
+            return;
+        }
         resize(session, new_columns, new_rows);
-        if (then_pause) {
+        if (how % 2 == 0) {
             pause(session, true);
         }
     };

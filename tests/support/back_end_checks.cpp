@@ -16,24 +16,13 @@ bool size_known(const BufferView& view) {
     return view.columns == buffer.columns && view.rows == buffer.rows;
 }
 
-// The window's rows, a string a cell: a character fills as many cells as
-// it is wide, its first with its text and the rest with "".
+// The window's rows, a string a cell (buffer_double::cells_of).
 std::vector<std::vector<std::string>> window_cells(const BufferBackEnd& back_end) {
     std::vector<std::vector<std::string>> window;
     const BufferView& view = back_end.view;
     for (const std::string& line :
          expected_rows(back_end.screen, view.top, view.columns, view.rows)) {
-        std::vector<std::string> cells;
-        for (std::size_t i = 0; i < line.size();) {
-            char32_t code_point;
-            std::size_t length = decode_utf8(line.data() + i, line.size() - i, &code_point);
-            cells.push_back(line.substr(i, length));
-            if (display_width(code_point) == 2) {
-                cells.push_back("");
-            }
-            i += length;
-        }
-        window.push_back(cells);
+        window.push_back(buffer_double::cells_of(line));
     }
     return window;
 }
@@ -59,7 +48,7 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
     return {view.top,
             size_known(view),
             size_known(view) && !view.contents_unknown,
-            buffer.history.size(),
+            buffer.scrolled.size(),
             buffer.columns,
             buffer.rows,
             buffer.log.size(),
@@ -68,36 +57,50 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
 
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) {
     const BufferView& view = back_end.view;
-    for (std::size_t i = before.calls; i < buffer.log.size() && !before.present; ++i) {
-        if (writes_cells(buffer.log[i]) && refused_since_present) {
-            return "a write after the console refused a call, before any present";
+    bool just_refused = false;
+    for (std::size_t i = before.calls; i < buffer.log.size(); ++i) {
+        const std::string& entry = buffer.log[i];
+        if (just_refused && entry != "look") {
+            return "a call after a refused one, before a look at the size: " + entry;
         }
-        refused_since_present |= buffer.log[i].find("(refused)") != std::string::npos;
+        just_refused = entry.find("(refused)") != std::string::npos;
+        if (!before.present) {
+            if (writes_cells(entry) && refused_since_present) {
+                return "a write after the console refused a call, before any present";
+            }
+            refused_since_present |= just_refused;
+        }
     }
     if (before.present) {
         refused_since_present = false;
     }
+    bool resized = buffer.columns != before.columns || buffer.rows != before.rows;
     if (!before.size_known) {
         buffer.faults.clear();
+    } else if (resized) {
+        // Those after the resize were made on a size nobody had seen yet.
+        buffer.faults.resize(buffer.faults_before_resize);
     }
     if (!buffer.faults.empty()) {
         return "a call the console would get wrong: " + buffer.faults.front();
     }
-    if (buffer.columns != before.columns || buffer.rows != before.rows) {
-        return "";
-    }
-    std::size_t gained = buffer.history.size() - before.history;
-    bool moved = before.picture_known && size_known(view) && view.top > before.top;
-    // The rows that left the top: no more than the buffer had.
-    int left = moved ? std::min(view.top - before.top, view.rows) : 0;
-    if (gained != static_cast<std::size_t>(left)) {
-        return "the history gained " + std::to_string(gained) + " rows";
+    std::size_t gained = buffer.scrolled.size() - before.scrolled;
+    // Over a picture it knew, at a size that a resize during the call may
+    // have changed since.
+    bool moved = before.picture_known && view.top > before.top;
+    // The rows that left the top: no more than the buffer had before the
+    // call. A resize during the call may stop the scroll short of them.
+    std::size_t left =
+        moved ? static_cast<std::size_t>(std::min(view.top - before.top, before.rows)) : 0;
+    if (resized ? gained > left : gained != left) {
+        return "a scroll pushed " + std::to_string(gained) + " rows into the history";
     }
     for (std::size_t i = 0; i < gained; ++i) {
         int row = before.top + static_cast<int>(i);
-        std::string line = expected_line(back_end.screen, view.columns, row);
-        if (buffer.history[before.history + i].compare(0, line.size(), line) != 0) {
-            return "the history gained another row than model row " + std::to_string(row);
+        std::string line = expected_line(back_end.screen, before.columns, row);
+        if (buffer.scrolled[before.scrolled + i].compare(0, line.size(), line) != 0) {
+            return "a scroll pushed another row into the history than model row " +
+                   std::to_string(row) + ": " + buffer.scrolled[before.scrolled + i];
         }
     }
     return "";

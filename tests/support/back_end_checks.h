@@ -13,26 +13,26 @@ void start_checks();
 // What is known just before a call into the back end.
 struct BeforeCall {
     int top;
-    bool size_known;     // the back end knows the buffer's size
-    bool picture_known;  // and what it shows
-    std::size_t history;
-    int columns, rows;  // the buffer's
-    std::size_t calls;  // in the double's log
-    bool present;       // the call is a present
+    bool size_known;       // the back end knows the buffer's size
+    bool picture_known;    // and what it shows
+    std::size_t scrolled;  // rows that scrolls have pushed into the history
+    int columns, rows;     // the buffer's
+    std::size_t calls;     // in the double's log
+    bool present;          // the call is a present
 };
 
 BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 
-// What is wrong after the call, or "": the buffer's history gains rows only
-// when the window moves down over a picture the back end knows, and then
-// (unless the console resized the buffer during the call, and may have
-// pushed rows of its own)
-// they are the rows that left the window's top: as many as it moved, or
-// as the buffer has, if fewer. No call may write past the buffer's edge
-// that the back end knows; one that it cannot know yet, resized since the
-// last look, leaves what a resize leaves, and the next look paints it.
-// Once the console has refused a call, which tells of a resize, nothing is
-// written but by a present.
+// What is wrong after the call, or "": scrolls push rows into the buffer's
+// history only when the window moves down over a picture the back end
+// knows, and they are the rows that left the window's top: as many as it
+// moved, or as the buffer has, if fewer; fewer still if the console
+// resized the buffer during the call. What the console itself pushes at a
+// resize is its own. No call may write past the buffer's edge that the back
+// end knows; one that it cannot know yet, resized since the last look,
+// leaves what a resize leaves, and the next look paints it. Right after a
+// refused call, which tells of a resize, comes a look at the size and
+// nothing else; after it, nothing is written but by a present.
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 
 // What is wrong right after a present, or "". A buffer smaller than the

@@ -33,9 +33,10 @@ std::string line_of(const std::vector<std::string>& row) {
     return line;
 }
 
+// A call, after the resize due before it.
 void record(const std::string& call) {
     PendingResize& pending = buffer.pending;
-    if (!pending.call.empty() && call.compare(0, pending.call.size(), pending.call) == 0 &&
+    if (pending.columns > 0 && call.compare(0, pending.call.size(), pending.call) == 0 &&
         pending.skip-- == 0) {
         PendingResize due = pending;
         pending = {};
@@ -45,22 +46,45 @@ void record(const std::string& call) {
     buffer.log.push_back(call);
 }
 
+void refuse() {
+    buffer.log.back() += " (refused)";
+    ++buffer.refused;
+}
+
+bool holds_cell(int x, int y) {
+    return x >= 0 && x < buffer.columns && y >= 0 && y < buffer.rows;
+}
+
+// Row 0 of cells into the history, noted among the scrolled rows if a
+// scroll pushed it.
+void push_into_history(std::vector<std::vector<std::string>>& cells,
+                       std::vector<std::vector<bool>>& programs, Buffer& into, bool scrolled) {
+    std::string top = line_of(cells.front());
+    top.erase(top.find_last_not_of(' ') + 1);
+    into.history.push_back(top);
+    into.history_programs.push_back(programs.front());
+    if (scrolled) {
+        into.scrolled.push_back(top);
+    }
+    cells.erase(cells.begin());
+    programs.erase(programs.begin());
+}
+
 std::string at(int x, int y) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
 bool write_at(int x, int y, const char* text, std::size_t length) {
     record("write " + std::string(text, length) + " at " + at(x, y));
-    if (y < 0 || y >= buffer.rows) {
-        buffer.log.back() += " (refused)";
-        ++buffer.refused;
+    if (!holds_cell(x, y)) {
+        refuse();
         return false;
     }
     for (std::size_t i = 0; i < length;) {
         char32_t code_point;
         i += decode_utf8(text + i, length - i, &code_point);
         int width = display_width(code_point);
-        if (x < 0 || x + width > buffer.columns) {
+        if (x + width > buffer.columns) {
             // A console goes on at the start of the next row.
             buffer.faults.push_back("a write past the edge on row " + std::to_string(y));
             return true;
@@ -79,12 +103,11 @@ bool write_at(int x, int y, const char* text, std::size_t length) {
 
 bool blank_at(int x, int y, int count) {
     record("blank " + std::to_string(count) + " at " + at(x, y));
-    if (y < 0 || y >= buffer.rows) {
-        buffer.log.back() += " (refused)";
-        ++buffer.refused;
+    if (!holds_cell(x, y)) {
+        refuse();
         return false;
     }
-    if (x < 0 || count < 0 || x + count > buffer.columns) {
+    if (count < 0 || x + count > buffer.columns) {
         buffer.faults.push_back("a blank outside row " + std::to_string(y));
         return true;
     }
@@ -95,38 +118,37 @@ bool blank_at(int x, int y, int count) {
     return true;
 }
 
-bool put_cursor(int x, int y) {
-    record("cursor to " + at(x, y));
-    if (x < 0 || x >= buffer.columns || y < 0 || y >= buffer.rows) {
-        buffer.log.back() += " (refused)";
-        ++buffer.refused;
+// The cursor's move, logged as a call of its own or as part of a scroll.
+bool move_cursor(int x, int y) {
+    if (!holds_cell(x, y)) {
+        refuse();
         return false;
     }
     buffer.cursor = {x, y};
     return true;
 }
 
-// The top row into the history, and a blank one under the rest.
-void push_top_row() {
-    std::string top = line_of(buffer.cells.front());
-    top.erase(top.find_last_not_of(' ') + 1);
-    buffer.history.push_back(top);
-    buffer.history_programs.push_back(buffer.programs.front());
-    buffer.cells.erase(buffer.cells.begin());
-    buffer.programs.erase(buffer.programs.begin());
-    buffer.cells.push_back(std::vector<std::string>(buffer.columns, " "));
-    buffer.programs.push_back(std::vector<bool>(buffer.columns, false));
+bool put_cursor(int x, int y) {
+    record("cursor to " + at(x, y));
+    return move_cursor(x, y);
 }
 
 // A newline at the bottom row scrolls; anywhere else it only moves down.
-bool scroll_into_history(int bottom_row, int lines) {
-    record("scroll " + std::to_string(lines) + " from row " + std::to_string(bottom_row));
-    if (!put_cursor(0, bottom_row)) {
+bool scroll_into_history(int columns, int rows, int lines) {
+    record("scroll " + std::to_string(lines) + " from row " + std::to_string(rows - 1));
+    if (columns != buffer.columns || rows != buffer.rows) {
+        refuse();
+        return false;
+    }
+    buffer.log.push_back("cursor to " + at(0, rows - 1));
+    if (!move_cursor(0, rows - 1)) {
         return false;
     }
     for (int i = 0; i < lines; ++i) {
         if (buffer.cursor.y == buffer.rows - 1) {
-            push_top_row();
+            push_into_history(buffer.cells, buffer.programs, buffer, true);
+            buffer.cells.push_back(std::vector<std::string>(buffer.columns, " "));
+            buffer.programs.push_back(std::vector<bool>(buffer.columns, false));
         } else {
             ++buffer.cursor.y;
         }
@@ -152,6 +174,10 @@ void start_with_earlier_text(int columns, int rows) {
         return std::string(1, text[static_cast<std::size_t>(x) % text.size()]);
     });
     buffer.cursor = {0, rows - 1};
+    for (int line = 0; line < EARLIER_HISTORY_LINES; ++line) {
+        buffer.history.push_back("earlier history line " + std::to_string(line));
+        buffer.history_programs.push_back(std::vector<bool>(buffer.history.back().size(), false));
+    }
 }
 
 void resize_with_junk(int columns, int rows) {
@@ -181,12 +207,7 @@ void resize(int columns, int rows, Resize kind) {
         // Shrinking: as many top rows into the history as keep the cursor's row.
         for (int push = std::min(cursor.y + 1 - rows, static_cast<int>(cells.size())); push > 0;
              --push) {
-            std::string top = line_of(cells.front());
-            top.erase(top.find_last_not_of(' ') + 1);
-            old.history.push_back(top);
-            old.history_programs.push_back(programs.front());
-            cells.erase(cells.begin());
-            programs.erase(programs.begin());
+            push_into_history(cells, programs, old, false);
             --cursor.y;
         }
     }
@@ -194,18 +215,7 @@ void resize(int columns, int rows, Resize kind) {
         for (int pull = std::min(rows - static_cast<int>(cells.size()),
                                  static_cast<int>(old.history.size()));
              pull > 0; --pull) {
-            // A history line holds one cell a character, as it was pushed.
-            std::vector<std::string> row;
-            const std::string& line = old.history.back();
-            for (std::size_t i = 0; i < line.size();) {
-                char32_t code_point;
-                std::size_t length = decode_utf8(line.data() + i, line.size() - i, &code_point);
-                row.push_back(line.substr(i, length));
-                if (display_width(code_point) == 2) {
-                    row.push_back("");
-                }
-                i += length;
-            }
+            std::vector<std::string> row = cells_of(old.history.back());
             std::vector<bool> tags = old.history_programs.back();
             tags.resize(row.size(), false);
             cells.insert(cells.begin(), row);
@@ -218,7 +228,11 @@ void resize(int columns, int rows, Resize kind) {
     fill(columns, rows, junk);
     buffer.history = old.history;
     buffer.history_programs = old.history_programs;
+    buffer.scrolled = old.scrolled;
+    buffer.faults = old.faults;
+    buffer.faults_before_resize = old.faults.size();
     buffer.refused = old.refused;
+    buffer.refused_before_resize = old.refused;
     buffer.looks = old.looks;
     buffer.calls = old.calls;
     buffer.log = old.log;
@@ -264,6 +278,20 @@ std::string shown_at(int y, int first, int last) {
         text += buffer.cells[y][x];
     }
     return text;
+}
+
+std::vector<std::string> cells_of(const std::string& line) {
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t code_point;
+        std::size_t length = decode_utf8(line.data() + i, line.size() - i, &code_point);
+        cells.push_back(line.substr(i, length));
+        if (display_width(code_point) == 2) {
+            cells.push_back("");
+        }
+        i += length;
+    }
+    return cells;
 }
 
 Rows shown() {

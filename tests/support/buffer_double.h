@@ -2,11 +2,14 @@
 // the Windows back end hands to buffer_view: cells (two for a wide
 // character), a cursor, a history of the rows scrolled off its top, and a
 // size the test sets. Like a real buffer, it holds earlier text when the
-// program starts, and junk after a resize. It records every call that would
-// go wrong on a real console: a write or a blank past the edge, where it
-// would wrap. A write on a row it does not have, and a cursor put where it
-// cannot go, it refuses, as a real one does. It tells which cells hold text
-// the program wrote, wherever a scroll or a resize has taken them.
+// program starts, with earlier lines in its history, and junk after a
+// resize. It records every call that would go wrong on a real console: a
+// write or a blank that starts in the buffer and runs past its edge, where
+// it would wrap. A write or a blank from a cell it does not have, a cursor
+// put where it cannot go, and a scroll of a buffer of another size than
+// its own, it refuses, as a real one does. It tells which cells hold text
+// the program wrote, wherever a scroll or a resize has taken them, and
+// which rows a scroll pushed into its history.
 //
 // A resize leaves it as one of the kinds of console leaves its buffer:
 // holding nothing but junk; or keeping its rows at the top, cut at the
@@ -30,9 +33,9 @@ enum class Resize { junk, keeps_top, pushes_top, pulls_back };
 
 // A resize that comes just before a call, as one may come between any two
 // calls of the back end: before the skip + 1st call whose log entry starts
-// with `call`.
+// with `call` ("" for any call). None while columns is 0.
 struct PendingResize {
-    std::string call;  // none when empty
+    std::string call;
     int skip;
     int columns;
     int rows;
@@ -46,16 +49,22 @@ struct Buffer {
     std::vector<std::vector<bool>> programs;      // whether the program wrote the cell
     Rows history;                                 // trailing blanks dropped
     std::vector<std::vector<bool>> history_programs;
+    // Every row that a scroll pushed into the history, in order, even one
+    // that a resize has pulled back since; the rows a resize pushed are not
+    // among them.
+    Rows scrolled;
     Position cursor = {0, 0};
     int calls = 0;
-    int looks = 0;    // at its size
-    int refused = 0;  // writes on a row and cursors at a position it does not have
+    int looks = 0;                  // at its size
+    int refused = 0;                // calls at a cell it does not have, and scrolls of another size
+    int refused_before_resize = 0;  // of those, before the last resize
     // Every call, with its arguments, which the checks read: "write TEXT at
     // (x, y)", "blank N at (x, y)", "cursor to (x, y)", "scroll N from row
-    // Y" (followed by the "cursor to" it makes), "look"; a refused one ends
-    // in " (refused)".
+    // Y" (followed by the "cursor to" it makes, unless refused), "look"; a
+    // refused one ends in " (refused)".
     Rows log;
     Rows faults;
+    std::size_t faults_before_resize = 0;  // of those, at the last resize
     PendingResize pending = {};
 };
 
@@ -63,7 +72,12 @@ struct Buffer {
 extern Buffer buffer;
 extern const BufferConsole CONSOLE;
 
-// A new buffer of that size, holding lines of some earlier program.
+// Lines of some earlier program in the history of a new buffer: enough
+// for any resize that pulls rows back to have rows to pull.
+constexpr int EARLIER_HISTORY_LINES = 40;
+
+// A new buffer of that size, holding lines of some earlier program, and
+// more of them in its history.
 void start_with_earlier_text(int columns, int rows);
 
 // The buffer given a new size, as a resize leaves it: what it held is gone,
@@ -79,6 +93,10 @@ void resize(int columns, int rows, Resize kind);
 
 // What it shows, a row of text each, trailing blanks kept.
 Rows shown();
+
+// A line of text split into cells: a character fills as many cells as it
+// is wide, its first with its text and the rest with "".
+std::vector<std::string> cells_of(const std::string& line);
 
 // Where the buffer holds text that the program wrote (not blanks) other than
 // what the window shows, one line each: rows[y] is the window's row y, one
