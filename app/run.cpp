@@ -4,7 +4,7 @@
 #include "console/window.h"
 #include "maze/walk.h"
 
-// A console that holds the drawing is one that has room for it down to the
+// A console large enough for the drawing is one that has room for it down to the
 // verdict's row, and the drawing lies within the model.
 static_assert(DRAWING_ROWS == CLASSIC_ROWS, "the drawing ends on the verdict's row");
 static_assert(MAZE_WIDTH <= CLASSIC_COLUMNS && VERDICT_ROW < SCREEN_ROWS, "the drawing fits");

@@ -16,7 +16,7 @@ void look(BufferBackEnd& back_end, const BufferConsole& console) {
 // has changed, so it is looked at at once, and what it shows is not known
 // until the next present paints it again.
 void note_refusal(BufferBackEnd& back_end, const BufferConsole& console) {
-    forget_view(back_end.view);
+    forget_buffer_view(back_end.view);
     look(back_end, console);
 }
 
@@ -31,20 +31,20 @@ void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console
     start_buffer_view(back_end.view, columns, rows);
 }
 
-void back_end_set_cursor(BufferBackEnd& back_end, int x, int y) {
+void buffer_set_cursor(BufferBackEnd& back_end, int x, int y) {
     if (!back_end.interrupted) {
         move_cursor(back_end.screen, x, y);
     }
 }
 
-void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
-                    std::size_t length) {
+void buffer_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
+                  std::size_t length) {
     if (back_end.interrupted) {
         return;
     }
     Screen& screen = back_end.screen;
     BufferView& view = back_end.view;
-    if (!holds_drawing(view) || view.contents_unknown) {
+    if (!is_large_enough_for_drawing(view) || view.contents_unknown) {
         write_text(screen, text, length);
         return;
     }
@@ -56,17 +56,18 @@ void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const
     }
     // The verdict's newline. The console refuses it on a buffer resized
     // since the last look, whose history would get other rows.
-    if (window_top(screen, view.rows) > view.top && !scroll_window(screen, view, console)) {
+    if (window_top(screen, view.rows) > view.top &&
+        !scroll_buffer_and_write_new_rows(screen, view, console)) {
         note_refusal(back_end, console);
     }
 }
 
-void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first) {
+void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first) {
     if (back_end.interrupted) {
         return;
     }
     // A scroll too is made only on a buffer of the size last seen.
-    if (look_first || present_scrolls(back_end.screen, back_end.view)) {
+    if (look_first || would_present_scroll(back_end.screen, back_end.view)) {
         look(back_end, console);
     }
     // Painted again at once at the size a refusal tells of; a second
@@ -78,7 +79,7 @@ void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, boo
     restart_change_spans(back_end.screen);
 }
 
-void back_end_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
+void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
     back_end.interrupted = true;
     look(back_end, console);
     console.put_cursor(0, buffer_row_under_drawing(back_end.screen, back_end.view));

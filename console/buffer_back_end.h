@@ -25,17 +25,17 @@ void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console
 
 // Only the model's cursor moves: the console's goes where it waits, at a
 // pause, and the text goes out at the model's positions.
-void back_end_set_cursor(BufferBackEnd& back_end, int x, int y);
+void buffer_set_cursor(BufferBackEnd& back_end, int x, int y);
 
-// The program's text, UTF-8: on a buffer that holds the drawing and shows
+// The program's text, UTF-8: on a buffer large enough for the drawing and shows
 // what the back end knows, out as it comes, the cells it changed; else
 // into the model alone, for the next present.
-void back_end_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
-                    std::size_t length);
+void buffer_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
+                  std::size_t length);
 
 // Brings the buffer up to date with the model, looking at its size first
 // with look_first.
-void back_end_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first);
+void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first);
 
 // How often a pause looks at the buffer's size.
 constexpr std::chrono::milliseconds SIZE_LOOK_INTERVAL(100);
@@ -62,14 +62,14 @@ void start_pause_timing(PauseTiming<TimePoint>& timing, TimePoint now) {
 // wait_until(time point), the platform's or a test's. locked(call) makes a
 // call where Ctrl-C's handler cannot come between.
 template <typename Clock, typename Locked>
-void back_end_pause(BufferBackEnd& back_end, const BufferConsole& console, Clock& clock,
-                    PauseTiming<typename Clock::time_point>& timing,
-                    std::chrono::milliseconds length, Locked locked) {
-    locked([&] { back_end_present(back_end, console, false); });
+void buffer_pause(BufferBackEnd& back_end, const BufferConsole& console, Clock& clock,
+                  PauseTiming<typename Clock::time_point>& timing, std::chrono::milliseconds length,
+                  Locked locked) {
+    locked([&] { buffer_present(back_end, console, false); });
     pause_with_looks(timing.schedule, clock, length, SIZE_LOOK_INTERVAL, timing.last_look,
-                     [&] { locked([&] { back_end_present(back_end, console, true); }); });
+                     [&] { locked([&] { buffer_present(back_end, console, true); }); });
 }
 
 // Ctrl-C: nothing more is drawn, and the cursor goes to column 0 of the row
 // under the drawing, within the buffer as it is now.
-void back_end_interrupt(BufferBackEnd& back_end, const BufferConsole& console);
+void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console);

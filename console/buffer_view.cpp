@@ -26,7 +26,7 @@ bool write_cells(const Screen& screen, int model_row, Columns range, int y, Buff
     if (!console.write_at(whole.first, y, text, length)) {
         return false;
     }
-    view.written_rows = std::max(view.written_rows, y + 1);
+    view.written_row_count = std::max(view.written_row_count, y + 1);
     for (int x = whole.first; x < whole.last; ++x) {
         view.written_cells[model_row].set(static_cast<std::size_t>(x));
     }
@@ -83,13 +83,13 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
         if (!blank_outside(view, console)) {
             return false;
         }
-        view.written_rows = view.rows;
+        view.written_row_count = view.rows;
         view.contents_unknown = false;
     }
     return true;
 }
 
-// Paints a buffer that holds the drawing again after a change of size, at
+// Paints a buffer large enough for the drawing again after a change of size, at
 // the top the window rule gives it: its rows down to the lowest row drawn,
 // and every row that may still hold the program's earlier text, which the
 // console may have moved anywhere among them. Below those, whatever the
@@ -97,8 +97,8 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
 bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole& console) {
     view.top = window_top(screen, view.rows);
     start_painting(view);
-    int rows = std::min(std::max(view.written_rows, window_row_under_drawing(screen, view.top)),
-                        view.rows);
+    int rows = std::min(
+        std::max(view.written_row_count, window_row_under_drawing(screen, view.top)), view.rows);
     for (int y = 0; y < rows; ++y) {
         if (!write_whole_row(screen, view, y, console)) {
             return false;
@@ -153,7 +153,8 @@ bool write_changes(const Screen& screen, BufferView& view, const TextChanges& ch
     return true;
 }
 
-bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& console) {
+bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
+                                      const BufferConsole& console) {
     int top = window_top(screen, view.rows);
     int lines = scrolled_lines(view.top, top, view.rows);
     if (lines == 0) {
@@ -179,7 +180,7 @@ bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& 
     return true;
 }
 
-bool holds_drawing(const BufferView& view) {
+bool is_large_enough_for_drawing(const BufferView& view) {
     return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
 }
 
@@ -187,42 +188,43 @@ void start_buffer_view(BufferView& view, int columns, int rows) {
     view = BufferView();
     view.columns = columns;
     view.rows = rows;
-    view.contents_unknown = !holds_drawing(view);
+    view.contents_unknown = !is_large_enough_for_drawing(view);
 }
 
 void look_at_buffer(BufferView& view, int columns, int rows) {
     if (columns == view.columns && rows == view.rows) {
         return;
     }
-    view.written_rows = std::min(view.written_rows + std::max(rows - view.rows, 0), rows);
+    view.written_row_count = std::min(view.written_row_count + std::max(rows - view.rows, 0), rows);
     view.columns = columns;
     view.rows = rows;
     view.contents_unknown = true;
 }
 
-void forget_view(BufferView& view) {
+void forget_buffer_view(BufferView& view) {
     view.contents_unknown = true;
 }
 
 bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
-    if (holds_drawing(view)) {
+    if (is_large_enough_for_drawing(view)) {
         // The text went out as it came; the cursor goes where it waits.
         bool painted = !view.contents_unknown || repaint_drawing(screen, view, console);
         return painted && rest_cursor(screen, view, console);
     }
     if (view.contents_unknown) {
         view.top = window_top(screen, view.rows);
-    } else if (present_scrolls(screen, view)) {
+    } else if (would_present_scroll(screen, view)) {
         // First what scrolls away (window.h).
-        if (!write_window(screen, view, console) || !scroll_window(screen, view, console)) {
+        if (!write_window(screen, view, console) ||
+            !scroll_buffer_and_write_new_rows(screen, view, console)) {
             return false;
         }
     }
     return write_window(screen, view, console) && rest_cursor(screen, view, console);
 }
 
-bool present_scrolls(const Screen& screen, const BufferView& view) {
-    return !holds_drawing(view) && !view.contents_unknown &&
+bool would_present_scroll(const Screen& screen, const BufferView& view) {
+    return !is_large_enough_for_drawing(view) && !view.contents_unknown &&
            window_top(screen, view.rows) > view.top;
 }
 

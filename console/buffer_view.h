@@ -1,6 +1,6 @@
 // What a Windows console screen buffer shows of the screen model, and the
-// calls that bring it up to date; free of kernel32. A buffer that holds the
-// drawing gets the program's text as it comes (buffer_back_end.h), and is
+// calls that bring it up to date; free of kernel32. A buffer large enough for
+// the drawing gets the program's text as it comes (buffer_back_end.h), and is
 // painted here only after a change of size; a smaller one shows a window
 // onto the model (window.h), written at the pauses. docs/architecture.md
 // tells why.
@@ -45,7 +45,7 @@ struct BufferView {
     // The rows from its top that may hold the program's own text, at any
     // size it has had: what a repaint must cover, so that none of that text
     // is left where the window no longer has it.
-    int written_rows;
+    int written_row_count;
     std::uint32_t shown_versions[SCREEN_ROWS];  // of the rows from top on
     // The cells of each model row that the back end has written since it
     // last painted the buffer whole: the others may still show another
@@ -55,9 +55,9 @@ struct BufferView {
 
 // At least the classic terminal's size: the drawing fits at the positions
 // the program gives it.
-bool holds_drawing(const BufferView& view);
+bool is_large_enough_for_drawing(const BufferView& view);
 
-// The view of a buffer as the program finds it. One that holds the drawing
+// The view of a buffer as the program finds it. One large enough for the drawing
 // needs no painting, since the program writes the drawing itself; a
 // smaller one is painted whole at the first present.
 void start_buffer_view(BufferView& view, int columns, int rows);
@@ -68,11 +68,11 @@ void start_buffer_view(BufferView& view, int columns, int rows);
 void look_at_buffer(BufferView& view, int columns, int rows);
 
 // What the buffer shows is not known any more: after a refused call.
-void forget_view(BufferView& view);
+void forget_buffer_view(BufferView& view);
 
 // Whether the next present moves the window of a buffer smaller than the
 // drawing down, which only one of the size last seen may do.
-bool present_scrolls(const Screen& screen, const BufferView& view);
+bool would_present_scroll(const Screen& screen, const BufferView& view);
 
 // Brings the buffer up to date with the model at a pause, and the cursor
 // to where it waits. False when the console refused a call.
@@ -88,7 +88,8 @@ bool write_changes(const Screen& screen, BufferView& view, const TextChanges& ch
 // program's newlines at the buffer's bottom row would have: the rows that
 // leave it go into the history, and those that come up from under its
 // bottom are written. False when the console refused a call.
-bool scroll_window(const Screen& screen, BufferView& view, const BufferConsole& console);
+bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
+                                      const BufferConsole& console);
 
 // The buffer row where Ctrl-C leaves the cursor, at column 0: the row under
 // the lowest row drawn, or the buffer's bottom row if that is below it.

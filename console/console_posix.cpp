@@ -189,11 +189,11 @@ void scroll_away_first() {
     if (terminal.back_end.scrolled_away) {
         return;
     }
-    back_end_scroll_away(terminal.back_end, output);
+    terminal_scroll_away(terminal.back_end, output);
     flush_output(output);
     tcdrain(OUTPUT_FD);
     if (ending_signal != 0) {
-        back_end_scroll_away_lost(terminal.back_end);
+        terminal_scroll_away_lost(terminal.back_end);
     }
 }
 
@@ -204,7 +204,7 @@ void present_frame() {
     if (ending_signal != 0) {
         return;
     }
-    back_end_present(terminal.back_end, output);
+    terminal_present(terminal.back_end, output);
     flush_output(output);
 }
 
@@ -213,7 +213,7 @@ void repaint_after_signals() {
         return;
     }
     TerminalSize size = read_terminal_size();
-    back_end_restart(terminal.back_end, size.columns, size.rows, size.line_feed_returns, resized,
+    terminal_restart(terminal.back_end, size.columns, size.rows, size.line_feed_returns, resized,
                      output);
     resized = 0;
     continued = 0;
@@ -235,7 +235,7 @@ void act_on_ending_signal() {
         return;
     }
     ending_signal = 0;  // one that comes from here on is acted on next
-    back_end_interrupt(terminal.back_end, exit_output);
+    terminal_interrupt(terminal.back_end, exit_output);
     flush_patiently(exit_output);
     struct sigaction ours;
     sigaction(signal_number, nullptr, &ours);
@@ -303,7 +303,7 @@ void install_handlers() {
     install_unless_ignored(SIGTSTP);
 }
 
-void initialise() {
+void initialise_terminal() {
     if (terminal.initialised) {
         return;
     }
@@ -371,28 +371,28 @@ void sleep_until(Clock::time_point end) {
 }  // namespace
 
 void set_cursor(std::int32_t x, std::int32_t y) {
-    initialise();
+    initialise_terminal();
     if (terminal.is_terminal) {
-        back_end_set_cursor(terminal.back_end, x, y);
+        terminal_set_cursor(terminal.back_end, x, y);
     }
 }
 
 void print_text(const char* format, ...) {
-    initialise();
+    initialise_terminal();
     char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
     std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
     if (terminal.is_terminal) {
-        back_end_print(terminal.back_end, text, length);
+        terminal_print(terminal.back_end, text, length);
     } else {
         put(output, text, length);
     }
 }
 
 void pause_ms(std::int32_t milliseconds) {
-    initialise();
+    initialise_terminal();
     if (terminal.is_terminal) {
         present_frame();
     } else {

@@ -41,7 +41,7 @@
 // What goes out when, and where Ctrl-C leaves the cursor, is decided in
 // buffer_back_end.h, free of kernel32; this file makes the calls, and keeps
 // the lock that the Ctrl-C handler's thread shares with the main one. The
-// console's code page is never changed, and a buffer that holds the drawing
+// console's code page is never changed, and a buffer large enough for the drawing
 // is never cleared.
 #include <windows.h>
 
@@ -206,12 +206,12 @@ void Timing::wait_until(time_point end) {
 // nothing more.
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        locked([] { back_end_interrupt(console.back_end, BUFFER_CONSOLE); });
+        locked([] { buffer_interrupt(console.back_end, BUFFER_CONSOLE); });
     }
     return FALSE;  // let the default handler end the process
 }
 
-void initialise() {
+void initialise_console() {
     if (console.initialised) {
         return;
     }
@@ -243,14 +243,14 @@ void write_bytes(HANDLE output, const char* bytes, int length) {
 }  // namespace
 
 void set_cursor(std::int32_t x, std::int32_t y) {
-    initialise();
+    initialise_console();
     if (console.is_console) {
-        locked([&] { back_end_set_cursor(console.back_end, x, y); });
+        locked([&] { buffer_set_cursor(console.back_end, x, y); });
     }
 }
 
 void print_text(const char* format, ...) {
-    initialise();
+    initialise_console();
     char utf8[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
@@ -261,8 +261,8 @@ void print_text(const char* format, ...) {
     }
     if (console.is_console) {
         locked([&] {
-            back_end_print(console.back_end, BUFFER_CONSOLE, utf8,
-                           static_cast<std::size_t>(utf8_length));
+            buffer_print(console.back_end, BUFFER_CONSOLE, utf8,
+                         static_cast<std::size_t>(utf8_length));
         });
         return;
     }
@@ -275,13 +275,13 @@ void print_text(const char* format, ...) {
 
 // Sleep alone would wait whole timer ticks (15.6 ms by default) and drift.
 // On a console, a pause shows the model's changes at once, and looks at the
-// buffer's size on the way (back_end_pause).
+// buffer's size on the way (buffer_pause).
 void pause_ms(std::int32_t milliseconds) {
-    initialise();
+    initialise_console();
     std::chrono::milliseconds length(milliseconds);
     if (console.is_console) {
-        back_end_pause(console.back_end, BUFFER_CONSOLE, timing, pause_timing, length,
-                       [](auto call) { locked(call); });
+        buffer_pause(console.back_end, BUFFER_CONSOLE, timing, pause_timing, length,
+                     [](auto call) { locked(call); });
     } else {
         timing.wait_until(next_pause_end(pause_timing.schedule, timing.now(), length));
     }

@@ -24,29 +24,29 @@ void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
 
 // The program's calls change the model alone; the terminal sees them at the
 // next present.
-void back_end_set_cursor(TerminalBackEnd& back_end, int x, int y);
-void back_end_print(TerminalBackEnd& back_end, const char* text, std::size_t length);
+void terminal_set_cursor(TerminalBackEnd& back_end, int x, int y);
+void terminal_print(TerminalBackEnd& back_end, const char* text, std::size_t length);
 
 // Before the first frame: pushes the terminal's earlier content into its
 // scrollback, once. The OS layer sends it on its own, before the first frame.
 // A present or an interrupt makes it first if it is still owed.
-void back_end_scroll_away(TerminalBackEnd& back_end, Bytes& out);
+void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out);
 
 // The terminal may not have the scroll-away: a signal withheld it, or the tty
 // may throw it away. The interrupt sends it again, so that the earlier
 // content goes to the scrollback and is not painted over.
-void back_end_scroll_away_lost(TerminalBackEnd& back_end);
+void terminal_scroll_away_lost(TerminalBackEnd& back_end);
 
 // At a pause: brings the terminal up to date with the model.
-void back_end_present(TerminalBackEnd& back_end, Bytes& out);
+void terminal_present(TerminalBackEnd& back_end, Bytes& out);
 
 // After SIGCONT, or SIGWINCH (resized): somebody else may have written on
 // the terminal, or moved what it showed; starts the view again at the size
 // now, and presents.
-void back_end_restart(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
+void terminal_restart(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
                       bool resized, Bytes& out);
 
 // After a signal that ends or stops the run: the whole picture again,
 // whatever the terminal got of the last frames, and the cursor under the
 // drawing.
-void back_end_interrupt(TerminalBackEnd& back_end, Bytes& out);
+void terminal_interrupt(TerminalBackEnd& back_end, Bytes& out);

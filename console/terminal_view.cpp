@@ -514,10 +514,10 @@ void start_view(TerminalView& view, int columns, int rows, bool line_feed_return
     view.rows = rows;
     view.line_feed_returns = line_feed_returns;
     view.top = 0;
-    forget_view(view);
+    forget_terminal_view(view);
 }
 
-void forget_view(TerminalView& view) {
+void forget_terminal_view(TerminalView& view) {
     fill_view(view, UNKNOWN_CELL);
     view.cursor_x = UNKNOWN_COLUMN;
     view.cursor_y = 0;
@@ -551,7 +551,7 @@ void present(const Screen& screen, TerminalView& view, Bytes& out) {
     int top = window_top(screen, view.rows);
     if (top < view.top) {
         view.top = top;
-        forget_view(view);
+        forget_terminal_view(view);
     }
     // Has it moved down? Then first what scrolls away (window.h), with the
     // cursor on the bottom row. What lies outside the model, if nobody knows
@@ -570,7 +570,7 @@ void present_after_interrupt(const Screen& screen, TerminalView& view, Bytes& ou
     // starts one (PM). CAN cancels an escape sequence. A blank at home ends a
     // character cut short, where the repaint covers it.
     put(out, "\x1b\\\x18\x1b[H ", 7);
-    forget_view(view);
+    forget_terminal_view(view);
     present(screen, view, out);
     int row = window_row_under_drawing(screen, view.top);
     put_position(out, 0, std::min(row, view.rows - 1));

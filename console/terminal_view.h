@@ -45,7 +45,7 @@ struct TerminalView {
 void start_view(TerminalView& view, int columns, int rows, bool line_feed_returns);
 
 // Forgets what the terminal shows: the next present sends every cell again.
-void forget_view(TerminalView& view);
+void forget_terminal_view(TerminalView& view);
 
 // Scrolls everything on the terminal up into its scrollback with newlines at
 // its bottom row, without reading where its cursor is. The blank terminal

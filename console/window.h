@@ -1,7 +1,7 @@
 // What a window onto the screen model shows. A window is the part of the
 // model that a terminal or a Windows console buffer shows: `columns` wide,
 // `rows` tall, its top row showing model row `top`. Every view keeps one.
-// That is so on a buffer that holds the drawing too: its top also follows
+// That is so on a buffer large enough for the drawing too: its top also follows
 // window_top, and its cursor waits at resting_cursor. The VT view
 // (terminal_view.h) and the console buffer view (buffer_view.h) both keep to
 // these rules. A rule that both need is stated here.

@@ -1,7 +1,7 @@
 // The Windows back end's choices (console/buffer_back_end.h) through whole
 // runs, on the double of a console buffer (support/buffer_double.h). In
 // this test program the console is the back end itself over the double,
-// and its pauses are the back end's own (back_end_pause) on a clock of the
+// and its pauses are the back end's own (buffer_pause) on a clock of the
 // test's, so that the buffer can be resized at any moment: between two
 // pauses, in the walk, in the final pause, right before Ctrl-C, and in each
 // of the ways a console resizes its buffer. Wine's console keeps the size
@@ -49,7 +49,7 @@ struct Event {
     const char* before_call = nullptr;
 };
 
-struct Run {
+struct ProgramRun {
     BufferBackEnd back_end;
     std::vector<Event> events;
     buffer_double::Resize kind = buffer_double::Resize::junk;
@@ -101,7 +101,7 @@ bool size_known() {
     return view.columns == buffer.columns && view.rows == buffer.rows;
 }
 
-// A present, as back_end_pause makes it.
+// A present, as buffer_pause makes it.
 template <typename Present>
 void checking_present(Present present) {
     bool caught_up = size_known();
@@ -123,7 +123,7 @@ void happen_until(Clock::time_point until, bool at_then = false) {
         const Event& event = run.events[run.next_event++];
         run.current = std::max(run.current, run.start + milliseconds(event.at));
         if (event.columns == 0) {
-            back_end_interrupt(run.back_end, buffer_double::CONSOLE);
+            buffer_interrupt(run.back_end, buffer_double::CONSOLE);
             run.interrupted = true;
             run.calls_at_interrupt = buffer.log.size();
             EXPECT_EQ(buffer.cursor, cursor_after_ctrl_c(run.back_end)) << "after Ctrl-C";
@@ -145,7 +145,7 @@ SteppedClock test_clock = {&run.current, happen_until};
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     happen_until(run.current, true);
-    checking_history([&] { back_end_set_cursor(run.back_end, x, y); });
+    checking_history([&] { buffer_set_cursor(run.back_end, x, y); });
 }
 
 void print_text(const char* format, ...) {
@@ -155,14 +155,14 @@ void print_text(const char* format, ...) {
     std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
     happen_until(run.current, true);
-    checking_history([&] { back_end_print(run.back_end, buffer_double::CONSOLE, text, length); });
+    checking_history([&] { buffer_print(run.back_end, buffer_double::CONSOLE, text, length); });
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {
     happen_until(run.current, true);
-    back_end_pause(run.back_end, buffer_double::CONSOLE, test_clock, run.timing,
-                   milliseconds(milliseconds_to_pause),
-                   [](auto present) { checking_present(present); });
+    buffer_pause(run.back_end, buffer_double::CONSOLE, test_clock, run.timing,
+                 milliseconds(milliseconds_to_pause),
+                 [](auto present) { checking_present(present); });
     ++run.pauses;
 }
 
@@ -233,7 +233,7 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
         EXPECT_EQ(buffer.log.size(), run.calls_at_interrupt) << "a call after Ctrl-C";
         return;
     }
-    checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+    checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
     EXPECT_LE(run.caught_up - run.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
 
     const std::string verdict = "출구가 있다.";
@@ -309,7 +309,7 @@ void start_run(int columns, int rows) {
 
 void print_checked(const std::string& text) {
     checking_history(
-        [&] { back_end_print(run.back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+        [&] { buffer_print(run.back_end, buffer_double::CONSOLE, text.data(), text.size()); });
 }
 
 std::string lines(int count) {
@@ -351,9 +351,9 @@ TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
                          std::to_string(size.y));
             start_run(size.x, size.y);
             print_checked(c.before);
-            checking_history([&] { back_end_set_cursor(run.back_end, c.x, c.y); });
+            checking_history([&] { buffer_set_cursor(run.back_end, c.x, c.y); });
             print_checked(c.text);
-            checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+            checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
             Position expected = {c.cursor.x == LAST ? size.x - 2 : c.cursor.x,
                                  c.cursor.y == LAST ? size.y - 1 : c.cursor.y};
             EXPECT_EQ(buffer.cursor, expected);
@@ -367,7 +367,7 @@ struct CoverCase {
     std::string text;  // ASCII, maybe with one "\n"
 };
 
-// On a buffer that holds the drawing, every cell a text covers shows the
+// On a buffer large enough for the drawing, every cell a text covers shows the
 // text at once, its blanks too, over whatever the buffer held there; the
 // cells around it keep the earlier program's lines. Twice: the same text
 // again at the same place, after a present, must still show.
@@ -395,7 +395,7 @@ TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
                 }
             }
             for (int time = 0; time < 2; ++time) {
-                checking_history([&] { back_end_set_cursor(run.back_end, c.x, c.y); });
+                checking_history([&] { buffer_set_cursor(run.back_end, c.x, c.y); });
                 print_checked(c.text);
                 Rows shown = buffer_double::shown();
                 for (int row = 0; row < size.y; ++row) {
@@ -403,7 +403,7 @@ TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
                         << "row " << row << ", written " << time + 1;
                 }
                 checking_present(
-                    [] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+                    [] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
             }
         }
     }
@@ -455,17 +455,16 @@ TEST(Refusal, IsHeededWhereverItComes) {
         SCOPED_TRACE(c.name);
         start_run(c.columns, c.rows);
         print_checked(lines(VERDICT_ROW));
-        checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, true); });
+        checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
         std::size_t history = buffer.history.size();
         buffer.pending = c.resize;
         if (c.walker_x >= 0) {
-            checking_history(
-                [&] { back_end_set_cursor(run.back_end, c.walker_x, VERDICT_ROW - 1); });
+            checking_history([&] { buffer_set_cursor(run.back_end, c.walker_x, VERDICT_ROW - 1); });
             print_checked("X");
-            checking_history([&] { back_end_set_cursor(run.back_end, 0, VERDICT_ROW); });
+            checking_history([&] { buffer_set_cursor(run.back_end, 0, VERDICT_ROW); });
         }
         print_checked("verdict\n");
-        checking_present([] { back_end_present(run.back_end, buffer_double::CONSOLE, false); });
+        checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, false); });
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
         EXPECT_EQ(buffer.history.size(), history + c.pushed);
         EXPECT_EQ(buffer_double::shown(), expected_rows(run.back_end.screen, run.back_end.view.top,

@@ -56,7 +56,7 @@ std::string name_of(Size size) {
 // size: at the first, holding earlier text; later, holding junk. Right after
 // each present, a small buffer must show the model's window and nothing
 // else, its history must have gained just the rows that left the window,
-// and a buffer that holds the drawing must show the drawing
+// and a buffer large enough for the drawing must show the drawing
 // again after a resize.
 int present_writes;  // calls that the presents made, but for the cursor, in the whole run
 
@@ -94,7 +94,7 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
         }
         std::string when = "pause " + std::to_string(this_pause);
         ASSERT_EQ(buffer.faults, Rows()) << when;
-        if (holds_drawing(view)) {
+        if (is_large_enough_for_drawing(view)) {
             // The program's own text goes out as it comes, and the double
             // gets it at the pause. After a resize, the present alone must
             // have painted the drawing again, across the model's width.
@@ -156,14 +156,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallBuffer,
                              return name_of(info.param);
                          });
 
-// A buffer that holds the drawing gets the program's text as it comes, and
+// A buffer large enough for the drawing gets the program's text as it comes, and
 // nothing from the view but the cursor where it waits: not a write in the
 // whole run. Its earlier text stays where the program draws nothing.
 TEST(BufferThatHoldsTheDrawing, IsLeftToTheProgramsOwnText) {
     expect_first_walk_in_process();
     BufferView view = run_with_sizes({{0, {100, 24}}});
     EXPECT_EQ(present_writes, 0);
-    EXPECT_TRUE(holds_drawing(view));
+    EXPECT_TRUE(is_large_enough_for_drawing(view));
     EXPECT_EQ(buffer_double::shown_at(20, SCREEN_COLUMNS, 100), "ld, earlier line 20 ");
     // The verdict's newline has scrolled the buffer; the bottom row is the one under it.
     EXPECT_EQ(buffer_row_under_drawing(virtual_console::model(), view), 23);
@@ -171,7 +171,7 @@ TEST(BufferThatHoldsTheDrawing, IsLeftToTheProgramsOwnText) {
 
 // Resized during the run, and left so: painted whole at the new size at the
 // first pause after each change, whatever the console had made of it, and
-// back at the absolute positions once it holds the drawing again. Among the
+// back at the absolute positions once it is large enough for the drawing again. Among the
 // steps: only the width changes, a buffer wider than the model, one taller.
 TEST(ResizedBuffer, IsPaintedAgainAtEachNewSize) {
     expect_first_walk_in_process();
@@ -188,7 +188,7 @@ TEST(ResizedBuffer, IsPaintedAgainAtEachNewSize) {
     int top = window_top(golden_screen(), 20);
     EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, 72, 20));
     EXPECT_EQ(buffer.cursor, (Position{0, ROW_UNDER_DRAWING - top}));
-    EXPECT_FALSE(holds_drawing(view));
+    EXPECT_FALSE(is_large_enough_for_drawing(view));
 }
 
 // The spans of changes only make a present cheaper: a view of a model whose

@@ -62,31 +62,31 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
         }
         static TerminalBackEnd back_end;  // large: a screen and a view
         start_terminal_back_end(back_end, 80, c.rows, true);
-        back_end_set_cursor(back_end, 0, 0);
+        terminal_set_cursor(back_end, 0, 0);
         const std::string wall(70, '#');
         for (int row = 0; row < 3; ++row) {
-            back_end_print(back_end, wall.data(), wall.size());
-            back_end_print(back_end, "\n", 1);
+            terminal_print(back_end, wall.data(), wall.size());
+            terminal_print(back_end, "\n", 1);
         }
-        back_end_set_cursor(back_end, 5, 1);
-        back_end_print(back_end, "X", 1);
+        terminal_set_cursor(back_end, 5, 1);
+        terminal_print(back_end, "X", 1);
 
         // The first pause, as the OS layer makes it: the scroll-away alone,
         // which the terminal has read before the frame is written.
         std::string scroll_away =
-            bytes_sent_by([](Bytes& out) { back_end_scroll_away(back_end, out); });
+            bytes_sent_by([](Bytes& out) { terminal_scroll_away(back_end, out); });
         if (c.first_frame == FirstFrame::withheld) {
-            back_end_scroll_away_lost(back_end);
+            terminal_scroll_away_lost(back_end);
         } else {
             terminal.feed(scroll_away);
-            std::string frame = bytes_sent_by([](Bytes& out) { back_end_present(back_end, out); });
+            std::string frame = bytes_sent_by([](Bytes& out) { terminal_present(back_end, out); });
             if (c.first_frame == FirstFrame::arrives) {
                 terminal.feed(frame);
             }
         }
         // Ctrl-C: the tty echoes it where the terminal's cursor is.
         terminal.feed("^C");
-        terminal.feed(bytes_sent_by([](Bytes& out) { back_end_interrupt(back_end, out); }));
+        terminal.feed(bytes_sent_by([](Bytes& out) { terminal_interrupt(back_end, out); }));
 
         Rows kept;
         for (const std::string& line : terminal.scrollback()) {

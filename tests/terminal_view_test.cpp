@@ -150,7 +150,7 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
                      std::string(size.columns - 4, line % 2 ? 'z' : 'y') + "동";
         }
         terminal.emulator.feed(shell);
-        forget_view(terminal.view);
+        forget_terminal_view(terminal.view);
         terminal.send(present, model);
         terminal.expect_shows(model,
                               std::to_string(size.columns) + "x" + std::to_string(size.rows));
@@ -175,7 +175,7 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
         // one the back end would have made of the same calls.
         const Screen& model = virtual_console::model();
         back_end.screen = model;
-        terminal.receive(bytes_sent_by([&](Bytes& out) { back_end_present(back_end, out); }));
+        terminal.receive(bytes_sent_by([&](Bytes& out) { terminal_present(back_end, out); }));
         ++frames;
         terminal.expect_shows(model, back_end.view, "frame " + std::to_string(frames));
     });

@@ -2,7 +2,7 @@
 // every call made on the buffer double (support/buffer_double.h), which
 // holds earlier text at the start. The input chooses the buffer's size,
 // then steps like the VT view's (terminal_steps.cpp), but:
-//   text, move  through the back end: on a buffer that holds the drawing,
+//   text, move  through the back end: on a buffer large enough for the drawing,
 //               out as they come; on a smaller one, into the model alone
 //   frame, forget
 //               a pause: a look at the size, the present
@@ -66,12 +66,12 @@ void call(BufferSession& session, const char* what, Call action, bool present = 
 void pause(BufferSession& session, bool look) {
     BufferBackEnd& back_end = session.back_end;
     call(
-        session, "at a pause", [&] { back_end_present(back_end, buffer_double::CONSOLE, look); },
+        session, "at a pause", [&] { buffer_present(back_end, buffer_double::CONSOLE, look); },
         true);
     check_fault("after a pause", present_fault(back_end, buffer.refused_before_resize));
     buffer.pending = {};  // the same present again, on the same buffer
     buffer.log.clear();
-    back_end_present(back_end, buffer_double::CONSOLE, false);
+    buffer_present(back_end, buffer_double::CONSOLE, false);
     for (const std::string& made : buffer.log) {
         if (made.compare(0, 6, "cursor") != 0) {
             fail("a second present of the same model made a call: " + made, {}, {});
@@ -117,7 +117,7 @@ void interrupt(BufferSession& session) {
     buffer.pending = {};  // the picture before and after is compared
     Rows before = buffer_double::shown();
     BufferBackEnd& back_end = session.back_end;
-    call(session, "at Ctrl-C", [&] { back_end_interrupt(back_end, buffer_double::CONSOLE); });
+    call(session, "at Ctrl-C", [&] { buffer_interrupt(back_end, buffer_double::CONSOLE); });
     check_after_ctrl_c(back_end, before);
 }
 
@@ -128,7 +128,7 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     buffer_double::start_with_earlier_text(columns, rows);
     start_checks();
     start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
-    back_end_set_cursor(session.back_end, 0, 0);  // as the program starts
+    buffer_set_cursor(session.back_end, 0, 0);  // as the program starts
     session.at_size_seen = buffer;
     session.written_unseen = false;
     BufferBackEnd& back_end = session.back_end;
@@ -138,10 +138,10 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     Steps steps;
     steps.text = [&](const std::string& text) {
         call(session, "after a text",
-             [&] { back_end_print(back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+             [&] { buffer_print(back_end, buffer_double::CONSOLE, text.data(), text.size()); });
     };
     steps.move = [&](Position at) {
-        call(session, "after a move", [&] { back_end_set_cursor(back_end, at.x, at.y); });
+        call(session, "after a move", [&] { buffer_set_cursor(back_end, at.x, at.y); });
     };
     steps.frame = [] { pause(session, true); };
     steps.resize = [](Input& input) {

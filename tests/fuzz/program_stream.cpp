@@ -122,7 +122,7 @@ void stream_call(const char* what, Call action, bool present = false) {
 void stream_interrupt() {
     Rows before = buffer_double::shown();
     BufferBackEnd& back_end = stream.back_end;
-    stream_call("at Ctrl-C", [&] { back_end_interrupt(back_end, buffer_double::CONSOLE); });
+    stream_call("at Ctrl-C", [&] { buffer_interrupt(back_end, buffer_double::CONSOLE); });
     check_after_ctrl_c(back_end, before);
     stream.interrupted = true;
     stream.calls_at_interrupt = buffer.log.size();
@@ -205,18 +205,18 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
         happen_until(stream.current, true);
         switch (call.kind) {
             case ProgramCall::CURSOR:
-                stream_call("after a move", [&] { back_end_set_cursor(back_end, call.x, call.y); });
+                stream_call("after a move", [&] { buffer_set_cursor(back_end, call.x, call.y); });
                 break;
             case ProgramCall::TEXT:
                 stream_call("after a text", [&] {
-                    back_end_print(back_end, buffer_double::CONSOLE, call.text.data(),
-                                   call.text.size());
+                    buffer_print(back_end, buffer_double::CONSOLE, call.text.data(),
+                                 call.text.size());
                 });
                 break;
             case ProgramCall::PAUSE:
-                back_end_pause(back_end, buffer_double::CONSOLE, clock, stream.timing,
-                               std::chrono::milliseconds(call.milliseconds),
-                               [](auto present) { stream_call("at a pause", present, true); });
+                buffer_pause(back_end, buffer_double::CONSOLE, clock, stream.timing,
+                             std::chrono::milliseconds(call.milliseconds),
+                             [](auto present) { stream_call("at a pause", present, true); });
                 break;
         }
     }
@@ -226,7 +226,7 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     }
     if (!stream.interrupted) {
         stream_call(
-            "at the last look", [&] { back_end_present(back_end, buffer_double::CONSOLE, true); },
+            "at the last look", [&] { buffer_present(back_end, buffer_double::CONSOLE, true); },
             true);
     }
     return 0;

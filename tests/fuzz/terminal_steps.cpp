@@ -165,7 +165,7 @@ void check_frame(Session& session, const Rows& scrolled_away) {
     check_scrollback(session, scrolled_away, "after a frame");
     Output again;
     sent.clear();
-    back_end_present(session.back_end, again.bytes);
+    terminal_present(session.back_end, again.bytes);
     collect(again.bytes);
     if (!sent.empty()) {
         fail("a second present of the same model sent " + std::to_string(sent.size()) + " bytes",
@@ -179,10 +179,10 @@ void check_frame(Session& session, const Rows& scrolled_away) {
 void frame(Session& session) {
     Rows scrolled_away = lines_for_scrollback(session, false, false);
     if (!session.back_end.scrolled_away) {
-        send(session, [&](Bytes& out) { back_end_scroll_away(session.back_end, out); });
+        send(session, [&](Bytes& out) { terminal_scroll_away(session.back_end, out); });
     }
     session.frame_starts.push_back(session.fed.size());
-    send(session, [&](Bytes& out) { back_end_present(session.back_end, out); });
+    send(session, [&](Bytes& out) { terminal_present(session.back_end, out); });
     check_frame(session, scrolled_away);
 }
 
@@ -212,7 +212,7 @@ void restart(Session& session, int columns, int rows, bool resized) {
     session.frame_starts.push_back(session.fed.size());
     Rows scrolled_away = lines_for_scrollback(session, true, resized);
     send(session, [&](Bytes& out) {
-        back_end_restart(session.back_end, columns, rows, session.line_feed_returns, resized, out);
+        terminal_restart(session.back_end, columns, rows, session.line_feed_returns, resized, out);
     });
     check_frame(session, scrolled_away);
 }
@@ -280,7 +280,7 @@ void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 
     // The scroll-away, if the terminal has none, or the rows that leave the
     // window.
     Rows pushed = lines_for_scrollback(session, false, false);
-    send(session, [&](Bytes& out) { back_end_interrupt(session.back_end, out); });
+    send(session, [&](Bytes& out) { terminal_interrupt(session.back_end, out); });
     Rows expected = expected_rows(screen, view);
     int under = screen.lowest_drawn_row + 1 - view.top;
     under = under < 0 ? 0 : under;
@@ -348,9 +348,9 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
 
     Steps steps;
     steps.text = [](const std::string& text) {
-        back_end_print(session.back_end, text.data(), text.size());
+        terminal_print(session.back_end, text.data(), text.size());
     };
-    steps.move = [](Position at) { back_end_set_cursor(session.back_end, at.x, at.y); };
+    steps.move = [](Position at) { terminal_set_cursor(session.back_end, at.x, at.y); };
     steps.frame = [] { frame(session); };
     steps.resize = [](Input& input) {
         // The terminal reflows or drops what it held; a new emulator with
@@ -386,8 +386,8 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
         int how = input.byte();
         if (!session.back_end.scrolled_away && how / 2 % 2 == 1) {
             Output withheld;
-            back_end_scroll_away(session.back_end, withheld.bytes);
-            back_end_scroll_away_lost(session.back_end);
+            terminal_scroll_away(session.back_end, withheld.bytes);
+            terminal_scroll_away_lost(session.back_end);
         } else if (!session.back_end.scrolled_away) {
             frame(session);
         }
@@ -396,7 +396,7 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
         interrupt(session, how % 2 == 0, "^C", loss);
     };
     // Allowed at any time: the next present sends every cell.
-    steps.forget = [] { forget_view(session.back_end.view); };
+    steps.forget = [] { forget_terminal_view(session.back_end.view); };
     take_steps(input, steps);
     return 0;
 }

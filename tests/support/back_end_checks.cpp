@@ -124,7 +124,7 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
         return "the window's top row is model row " + std::to_string(view.top);
     }
     buffer_double::Rows shown = buffer_double::shown();
-    if (!holds_drawing(view)) {
+    if (!is_large_enough_for_drawing(view)) {
         if (shown != expected_rows(model, view.top, view.columns, view.rows)) {
             return "the buffer does not show the model's window";
         }

@@ -36,7 +36,7 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 
 // What is wrong right after a present, or "". A buffer smaller than the
-// drawing shows the model's window and nothing else; on one that holds it,
+// drawing shows the model's window and nothing else; on one large enough for it,
 // each character the program drew shows where the model has it, and no
 // text the program wrote stays where the window shows something else. The
 // window's top row shows the model row under those that the lowest newline
