@@ -18,7 +18,8 @@ void erase_cell(Screen& screen, int x, int y) {
 
 // Widens spans[y] of the changes to take in cells [first, last) of row y.
 void widen(Columns* spans, TextChanges* changes, int y, int first, int last) {
-    // A text goes down the rows, never up.
+    // A text goes down the rows, never up: each row past last_row is new to
+    // it, and starts with no cells, {SCREEN_COLUMNS, 0}.
     for (; changes->last_row < y; ++changes->last_row) {
         changes->columns[changes->last_row + 1] = {SCREEN_COLUMNS, 0};
         changes->covered[changes->last_row + 1] = {SCREEN_COLUMNS, 0};
@@ -31,20 +32,20 @@ void widen(Columns* spans, TextChanges* changes, int y, int first, int last) {
     span.last = last > span.last ? last : span.last;
 }
 
-// Puts a character of that width at (x, y), on the grid, where another one
-// stands. The same character again would change nothing: a wide one is
-// always followed by its right half, and a narrow one never is.
-// With Track, notes the cells it changes in changes too.
+// Puts a character of that width at (x, y), on the grid. Call it only where
+// the cell holds another character. An equal cell holds the same character
+// whole, since a wide one is always followed by its right half and a narrow
+// one never is. With Track, it also widens changes->columns.
 template <bool Track>
 void put_character(Screen& screen, int x, int y, char32_t code_point, int width,
                    TextChanges* changes) {
     if (Track) {
-        // The other halves of wide characters that it blanks, and no more:
-        // a text changes no cell beside it but those.
+        // Its own cells, and the other halves of the wide characters that it
+        // blanks. It changes no other cell beside it.
         const ScreenRow& row = screen.cells[y];
         int first = x > 0 && row[x] == RIGHT_HALF ? x - 1 : x;
-        int last = x + width < SCREEN_COLUMNS && row[x + width] == RIGHT_HALF ? x + width + 1
-                                                                               : x + width;
+        int last =
+            x + width < SCREEN_COLUMNS && row[x + width] == RIGHT_HALF ? x + width + 1 : x + width;
         widen(changes->columns, changes, y, first, last);
     }
     for (int i = 0; i < width; ++i) {
@@ -55,7 +56,8 @@ void put_character(Screen& screen, int x, int y, char32_t code_point, int width,
         screen.cells[y][x + 1] = RIGHT_HALF;
     }
     ++screen.row_versions[y];
-    // With the other halves of the wide characters that it blanked.
+    // One cell more on each side takes in any other half it blanked, without
+    // looking.
     int first = x > 0 ? x - 1 : 0;
     int last = x + width < SCREEN_COLUMNS ? x + width + 1 : SCREEN_COLUMNS;
     Screen::ChangeSpan& span = screen.change_spans[y];
@@ -142,9 +144,9 @@ void move_cursor(Screen& screen, int x, int y) {
 
 namespace {
 
-// The program writes thousands of short texts, most of them printable ASCII,
-// and most of them again and again over what the grid already holds: each
-// of those has a short way of its own.
+// The program writes thousands of short texts. Most are printable ASCII, and
+// most rewrite what the grid already holds. So a run of ASCII goes cell by
+// cell with no decoding, and a repeated text is replayed from last_texts.
 // Written once for both: with Track, the changes are noted; without, the
 // compiler leaves out every trace of them.
 template <bool Track>
