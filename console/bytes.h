@@ -40,9 +40,9 @@ inline void put_byte(Bytes& bytes, char byte) {
     }
 }
 
-// Room for up to count bytes at the end, made by a flush if need be: where
-// the caller writes them, then adding to length what it wrote. Null where a
-// buffer without a flush has too little room.
+// Where the caller may write up to count bytes at the end, after a flush if
+// there is too little room. The caller then adds to length what it wrote.
+// Null when there is too little room and no flush.
 inline char* room_for(Bytes& bytes, std::size_t count) {
     if (bytes.capacity - bytes.length < count) {
         if (bytes.flush == nullptr) {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// The cell of a character's right half (see Screen::cells), and a blank.
+// A blank cell, and the cell right of a wide character (see ScreenRow).
 constexpr char32_t BLANK = U' ';
 constexpr char32_t RIGHT_HALF = 0;
 

@@ -5,9 +5,9 @@
 #include <chrono>
 
 // A std::chrono clock over a function that reads a monotonic clock in
-// nanoseconds. The library's steady_clock is not used: MinGW's reads the
-// system time, which is neither steady nor fine enough, and on Linux reading
-// it loads the whole C++ runtime library, whose start-up allocates.
+// nanoseconds. The library's steady_clock is not used. MinGW's reads the
+// system time, which is neither steady nor fine enough. On Linux, reading it
+// loads the whole C++ runtime library, whose start-up allocates.
 template <long long (*read_nanoseconds)()>
 struct NanosecondClock {
     using duration = std::chrono::nanoseconds;
@@ -18,19 +18,21 @@ struct NanosecondClock {
     static time_point now() { return time_point(duration(read_nanoseconds())); }
 };
 
-// The schedule that successive pauses keep to: each pause ends exactly one
-// length after the previous one was due to end, so the time spent drawing
-// between pauses is absorbed instead of adding up. A run held up for longer
-// than a pause (stopped with Ctrl-Z, say) starts a new schedule from now
-// rather than racing to catch up.
+// The schedule that successive pauses keep to. Each pause ends one length
+// after the previous one was due to end, so the time spent drawing between
+// pauses does not add up:
+//   end = last_end + length
+// Pauses of 50 ms due at 100 ms, drawn from 103 ms: the next ends at 150 ms.
+// A run held up past last_end + length (stopped with Ctrl-Z, say) starts a new
+// schedule, end = now + length, rather than racing to catch up.
 template <typename TimePoint>
 struct PauseSchedule {
     bool started;        // false before the first pause
     TimePoint last_end;  // when the last pause was due to end
 };
 
-// When a pause of the given length that starts now should end; the schedule
-// keeps it as the last end.
+// When a pause of the given length that starts now should end. The schedule
+// keeps that as its last end.
 template <typename TimePoint>
 TimePoint next_pause_end(PauseSchedule<TimePoint>& schedule, TimePoint now,
                          typename TimePoint::duration length) {
@@ -44,9 +46,9 @@ TimePoint next_pause_end(PauseSchedule<TimePoint>& schedule, TimePoint now,
 }
 
 // One pause that looks at something on the way, such as the console's size.
-// It ends when its schedule says, whatever the looks. It calls look() when
-// the last look is `interval` old, at the start too, and never more often.
-// It waits on `clock`, calls look(), and moves the schedule and last_look.
+// It ends when its schedule says, whatever the looks. It calls look() each
+// time the last look is `interval` old, at the pause's start too, and never
+// more often. It waits on `clock`, and moves the schedule and last_look.
 // `clock` gives now() and wait_until(time point), which may wake early; a
 // test passes a clock that it moves itself.
 template <typename Clock, typename Look>

@@ -1,9 +1,9 @@
 // The POSIX back end's choices, free of system calls, so that the tests can
-// run them on a terminal emulator: what the program's calls change, what a
-// pause sends, and the repaints after a signal. Before the first frame, the
-// terminal's earlier content is scrolled up into its scrollback, once.
-// console_posix.cpp reads the terminal's size, takes the signals, and
-// writes out the bytes these calls put into its buffer.
+// run them on a terminal emulator. They are what the program's calls change,
+// what a pause sends, and the repaints after a signal. Before the first
+// frame, the terminal's earlier content is scrolled up into its scrollback,
+// once. console_posix.cpp reads the terminal's size and takes the signals. It
+// writes out the bytes that these calls put into its buffer.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +33,8 @@ void terminal_print(TerminalBackEnd& back_end, const char* text, std::size_t len
 void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out);
 
 // The terminal may not have the scroll-away: a signal withheld it, or the tty
-// may throw it away. The interrupt sends it again, so that the earlier
-// content goes to the scrollback and is not painted over.
+// may throw it away. The next present or interrupt sends it again, so that
+// the earlier content goes to the scrollback and is not painted over.
 void terminal_scroll_away_lost(TerminalBackEnd& back_end);
 
 // At a pause: brings the terminal up to date with the model.
