@@ -4,8 +4,8 @@
 #include "console/window.h"
 #include "maze/walk.h"
 
-// A console large enough for the drawing is one that has room for it down to the
-// verdict's row, and the drawing lies within the model.
+// A console of 80 x 24 (CLASSIC_COLUMNS x CLASSIC_ROWS) holds the whole
+// drawing, down to the verdict's row. The drawing also lies within the model.
 static_assert(DRAWING_ROWS == CLASSIC_ROWS, "the drawing ends on the verdict's row");
 static_assert(MAZE_WIDTH <= CLASSIC_COLUMNS && VERDICT_ROW < SCREEN_ROWS, "the drawing fits");
 

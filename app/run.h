@@ -7,8 +7,8 @@
 #include "maze/walk.h"
 
 constexpr std::int32_t VERDICT_ROW = PANEL_ROW + PANEL_LINES;
-// The drawing's rows, the verdict's the last; its newline leaves the cursor
-// at column 0 of the row under them, DRAWING_ROWS.
+// The drawing's rows: 20 of maze, 3 of panel and the verdict's, 24 in all.
+// The verdict's newline leaves the cursor at column 0 of row DRAWING_ROWS, 24.
 constexpr std::int32_t DRAWING_ROWS = VERDICT_ROW + 1;
 constexpr std::int32_t FINAL_PAUSE_MS = 2000;
 

@@ -19,7 +19,7 @@ struct NanosecondClock {
 };
 
 // The schedule that successive pauses keep to. Each pause ends one length
-// after the previous one was due to end, so the time spent drawing between
+// after the previous one was due to end. So the time spent drawing between
 // pauses does not add up:
 //   end = last_end + length
 // Pauses of 50 ms due at 100 ms, drawn from 103 ms: the next ends at 150 ms.

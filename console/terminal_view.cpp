@@ -1,8 +1,8 @@
 // The VT side of the POSIX back end: what the terminal shows, and the bytes
 // that make it show the model.
 //
-// Sequences sent (ESC is 0x1B, CSI is ESC "["; numbers in decimal, 1-based,
-// and left out where they are 1):
+// Sequences sent. ESC is 0x1B, and CSI is ESC "[". Numbers are decimal and
+// 1-based, and left out where they are 1:
 //   CSI row ; column H   CUP  cursor to a position (CSI row H for column 1)
 //   CSI n A, CSI n B     CUU, CUD  cursor up, down n rows
 //   CSI n C, CSI n D     CUF, CUB  cursor right, left n columns

@@ -103,9 +103,9 @@ void step_walker(Direction direction, std::int32_t* x, std::int32_t* y) {
     print_text("%c", OPEN_GLYPH);
 }
 
-// Hangul syllables take two columns each, so with these exact runs of spaces
-// the first two lines form columns: the numbers start at columns 23 and 35 on
-// both, then 47 and 59 on the second line, and 15 on the third.
+// Each Hangul syllable takes two columns. With these exact runs of spaces the
+// first two lines line up: their numbers start at columns 23 and 35. The
+// second line's also start at 47 and 59, and the third line's at 15.
 void print_stats(std::int32_t left, std::int32_t right, std::int32_t east, std::int32_t west,
                  std::int32_t south, std::int32_t north, std::int32_t total) {
     set_cursor(0, PANEL_ROW);

@@ -23,8 +23,9 @@ constexpr std::int32_t PANEL_LINES = 3;
 // How long the walker shows as "X" on each cell it enters.
 constexpr std::int32_t MOVE_PAUSE_MS = 50;
 
-// The walker has one state per cell and direction. A walk that has taken this
-// many actions without ending has repeated a state, and so goes round for ever.
+// The walker has one state per cell and direction: 70 * 20 * 4 = 5,600. A
+// walk that has taken this many actions without ending has repeated a state,
+// and so goes round for ever.
 constexpr std::int32_t MAX_WALK_ACTIONS = MAZE_WIDTH * MAZE_HEIGHT * 4;
 
 Direction turn_right(Direction direction);
