@@ -102,9 +102,9 @@ TEST(PauseWithLooks, TheFinalPauseLooksEveryHundredMilliseconds) {
 }
 
 // The run's 742 pauses of 50 ms and the final 2 s add up to the schedule's
-// 39.1 s on a clock that never jumps, with about one look every 100 ms; a
-// clock that wakes 3 ms late each time changes neither the end nor more
-// than a few looks.
+// 39.1 s on a clock that never jumps. There is about one look every 100 ms,
+// so about 391. A clock that wakes 3 ms late each time ends the run just 3 ms
+// later, and changes only a few looks.
 TEST(PauseWithLooks, TheRunsPausesAddUpToTheSchedule) {
     for (int late : {0, 3}) {
         PausedRun run;

@@ -1,5 +1,5 @@
 // The POSIX back end's choices around the first frame, on a real terminal
-// emulator (libvterm): whatever happens to the first frame's bytes, the
+// emulator (libvterm). Whatever happens to the first frame's bytes, the
 // terminal's earlier lines end up in its scrollback, never under the picture.
 #include "console/terminal_back_end.h"
 

@@ -1,6 +1,6 @@
 // The bytes the POSIX back end sends, fed to a real terminal emulator
-// (libvterm): whatever the terminal showed before, it must show the model's
-// window afterwards, cell for cell, with the cursor where the model has it.
+// (libvterm). Whatever the terminal showed before, it must then show the
+// model's window, cell for cell, with the cursor where the model has it.
 #include "console/terminal_view.h"
 
 #include <gtest/gtest.h>
@@ -157,9 +157,9 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
     }
 }
 
-// The built-in run, presented at every pause by the POSIX back end, on a
-// terminal tall enough and on one of 24 rows, whose verdict's newline
-// scrolls the picture up by a row.
+// The built-in run, presented at every pause by the POSIX back end. On a
+// terminal tall enough the picture stays put. On one of 24 rows, the
+// verdict's newline scrolls it up by a row.
 class BuiltinRun : public ::testing::TestWithParam<Size> {};
 
 TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
                                     std::to_string(info.param.rows);
                          });
 
-// The spans of changes only make a frame cheaper to find: a view of a
-// model whose spans no view can use (as if never restarted) gets the same
-// bytes, frame for frame, through the whole run.
+// The spans of changes only make a frame cheaper to find. A model whose
+// spans no view can use (as if never restarted) gets the same bytes, frame
+// for frame, through the whole run.
 TEST(Present, ChangeSpansChangeNothingThatIsSent) {
     expect_first_walk_in_process();
     TerminalView with_spans;
@@ -240,9 +240,9 @@ TEST(Present, ChangeSpansChangeNothingThatIsSent) {
     EXPECT_EQ(frames, BUILTIN_PAUSES);
 }
 
-// A plan in words: each run as "row:first-last 'cells'" or "row:column erase
-// row" (CSI K) or "erase below" (CSI J), in the order they go out, then where
-// the cursor goes.
+// A plan in words, its runs in the order they go out, then where the cursor
+// goes. A run reads "row:first-last 'cells'", "row:column erase row" (CSI K)
+// or "erase below" (CSI J).
 std::string describe(const Screen& screen, const RunPlan& plan) {
     std::string text;
     for (int i = 0; i < plan.count; ++i) {
@@ -334,11 +334,11 @@ TEST(PlanRuns, WritesWhatChangedAndErasesWhereThatIsShorter) {
     }
 }
 
-// After a signal, the back end presents the whole window again: whatever
-// the terminal received of the last frames, and wherever it echoed "^C",
-// the picture is whole and the cursor stands at column 0 under the lowest
-// row drawn, scrolled there if need be. The walker takes three steps to the
-// right, a frame each, of which the terminal may lose the last ones.
+// After a signal, the back end presents the whole window again. The terminal
+// may have lost the last frames, and echoed "^C" anywhere. Still the picture
+// is whole, and the cursor stands at column 0 under the lowest row drawn,
+// scrolled there if need be. The walker takes three steps to the right, a
+// frame each; the terminal may lose the last ones.
 TEST(AfterASignal, ThePictureIsWholeAndTheCursorUnderTheDrawing) {
     struct Case {
         const char* name;

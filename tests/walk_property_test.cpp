@@ -13,9 +13,9 @@ namespace {
 
 constexpr int LAYOUTS_PER_TEST = 50;
 
-// walled border, exit open, seed. A walled border walls the entrance too:
-// the walker steps off it and can never come back, so many of these walks
-// go round a loop until the bound stops them.
+// walled border, exit open, seed. A walled border walls the entrance too.
+// The walker steps off it and can never come back, so many of these walks go
+// round a loop until the bound stops them.
 class RandomLayouts : public ::testing::TestWithParam<std::tuple<bool, bool, unsigned>> {};
 
 TEST_P(RandomLayouts, WalkEndsInsideTheGridWithConsistentCounters) {

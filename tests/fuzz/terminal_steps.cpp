@@ -1,6 +1,6 @@
 // The VT view: the POSIX back end's choices (terminal_back_end.h), every
-// byte they send fed to libvterm. The input chooses the terminal (1 to 120
-// columns, 1 to 40 rows, ONLCR or not), what was on it before, and then a
+// byte they send fed to libvterm. The input chooses the terminal: 1 to 120
+// columns, 1 to 40 rows, ONLCR or not. Then what was on it before, and a
 // sequence of steps:
 //   text        written at the model's cursor, from an alphabet of printable
 //               ASCII, newlines, control characters, Hangul, other wide and

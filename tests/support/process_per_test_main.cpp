@@ -1,11 +1,11 @@
 // The main of every test program that walks the maze. The walk's counters
 // live as long as the process and are never reset, so two walks in one
-// process see each other's counts. Run as a whole, the program therefore
-// runs itself again once per test, with --gtest_filter= naming that test
-// alone, and reports the results together: the exit status is non-zero if
-// any test failed, and a failed test's whole output is shown. A run that
-// selects one test (as CTest's are) or lists the tests runs in-process, as
-// GoogleTest's own main would.
+// process see each other's counts. So a run of the whole program runs itself
+// again once per test, with --gtest_filter= naming that test alone. It
+// reports the results together. The exit status is non-zero if any test
+// failed, and a failed test's whole output is shown. A run that selects one
+// test (as CTest's do) or lists the tests runs in-process, as GoogleTest's
+// own main would.
 //
 // POSIX only, as are the tests: the children are forked and exec'd.
 #include <gtest/gtest.h>
@@ -88,9 +88,9 @@ bool starts_with(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// The full names of the tests that the flags select, from the program's own
-// --gtest_list_tests: a suite's line ends with ".", each of its tests follows
-// indented, and a parameter's comment follows "  #".
+// The full names of the tests that the flags select, read from the
+// program's own --gtest_list_tests. There a suite's line ends with ".", and
+// each of its tests follows, indented. A parameter's comment follows "  #".
 std::vector<std::string> selected_tests(const char* program, const std::vector<std::string>& flags,
                                         bool* listed) {
     std::vector<std::string> arguments = flags;

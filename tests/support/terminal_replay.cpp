@@ -1,6 +1,7 @@
-// Replays the bytes a program sent to a terminal (read from standard input,
-// as the pty's master side got them) in a libvterm terminal, resized on the
-// way where the window was, and prints what the terminal ends up showing.
+// Replays the bytes a program sent to a terminal in a libvterm terminal, and
+// prints what the terminal ends up showing. The bytes come on standard input,
+// as the pty's master side got them. The terminal is resized on the way
+// where the window was.
 //
 // Usage: terminal_replay COLUMNS ROWS [OFFSET COLUMNS ROWS]...
 // Each triple resizes the terminal once OFFSET bytes have been fed.
