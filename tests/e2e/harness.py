@@ -1,6 +1,6 @@
 """What the end-to-end tests share: the expected picture and text of a run,
-and real terminals to run the program in: a tmux pane, or a pty of our own
-whose bytes libvterm reads back."""
+and real terminals to run the program in. A terminal is a tmux pane, or a pty
+of our own whose bytes libvterm reads back."""
 import fcntl
 import os
 import pathlib
@@ -290,8 +290,8 @@ class PtyRun:
 
     @staticmethod
     def become_terminal_session():
-        """In the child: the pty as its controlling terminal, and the signals
-        its keys send as a login shell has them, whatever the test runner
+        """In the child: the pty as its controlling terminal. The signals its
+        keys send act as under a login shell, whatever the test runner
         ignores (a background job ignores SIGINT and SIGQUIT)."""
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
         for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGTSTP):

@@ -4,9 +4,10 @@ would: in a process group of its own, which gets the terminal's keys and
 signals. Records how it ended, then prints a prompt where the cursor stands.
 
 Usage: launch.py STATUS_FILE PROMPT PROGRAM [ARGUMENT...]
-The status file gets "exit N" or "signal N", and STATUS_FILE.pid the
-program's process id as soon as it is known; a stop on the way is ignored,
-as the test that stops the program continues it itself.
+
+The status file gets "exit N" or "signal N". STATUS_FILE.pid gets the
+program's process id as soon as it is known. A stop on the way is ignored:
+the test that stops the program continues it itself.
 """
 import os
 import signal

@@ -27,10 +27,10 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(result.stdout.decode("utf-8"), expected_text())
 
     def test_interrupt_leaves_the_text_up_to_a_pause_in_a_pipe(self):
-        # As `mazewalk | tee walk.txt` and Ctrl-C: what the pipe holds is the
-        # text up to where a pause began, in program order, and nothing else,
-        # since the text goes out at every pause. The first read waits for
-        # the first pause, however slowly the program starts.
+        # As `mazewalk | tee walk.txt` and Ctrl-C. The text goes out at every
+        # pause, so the pipe holds the text up to where a pause began, in
+        # program order, and nothing else. The first read waits for the first
+        # pause, however slowly the program starts.
         expected = expected_text().encode("utf-8")
         pause_starts = {i + 1 for i, byte in enumerate(expected) if byte == ord("X")}
         process = subprocess.Popen([MAZEWALK], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)

@@ -1,6 +1,6 @@
-"""The release packages, each from a fresh release build: a .deb that
+"""The release packages, each from a fresh release build. A .deb that
 Debian's own checks accept, and a .zip of the Windows executable, which says
-what it is; both the same bytes from the same commit."""
+what it is. Both are the same bytes from the same commit."""
 import glob
 import gzip
 import hashlib

@@ -1,7 +1,7 @@
 """The POSIX build on a pty of the test's own, read back through libvterm:
-the terminals that tmux cannot be. A window resized and left small, a tty
-without ONLCR, one that reports its size as 0 x 0, signals ignored from the
-start, and repaint signals arriving all through the pauses."""
+the terminals that tmux cannot be. Among them: a window resized and left
+small, a tty without ONLCR, one that reports its size as 0 x 0. Also signals
+ignored from the start, and repaint signals all through the pauses."""
 import concurrent.futures
 import os
 import shlex
@@ -45,9 +45,10 @@ class PtyTest(unittest.TestCase):
 
     def test_resized_and_left_at_a_new_size(self):
         # Shorter and narrower than the drawing, and larger than it. The
-        # scrollback gets the blank screen scrolled away at the start, what
-        # the terminal itself moves there as it shrinks, and then only the
-        # rows that the verdict's newline pushes up: no copy of the drawing.
+        # scrollback gets the blank screen scrolled away at the start, and
+        # what the terminal itself moves there as it shrinks. Then it gets
+        # only the rows that the verdict's newline pushes up: no copy of the
+        # drawing.
         sizes = [(60, 12), (100, 40)]
         runs = [PtyRun([MAZEWALK], 80, 30) for _ in sizes]
         actions = [[(4, lambda run, size=size: run.resize(*size))] for size in sizes]
@@ -149,7 +150,7 @@ class PtyTest(unittest.TestCase):
 
     def test_repaint_signals_keep_every_pause_whole(self):
         # SIGWINCH or SIGCONT every 100 ms or so through the last 8 s, each
-        # once the repaint of the one before it is in: each brings exactly
+        # once the repaint of the one before it is in. Each brings exactly
         # one repaint, and the pauses still take their full time.
         names = ["WINCH", "CONT"]
         runs = [PtyRun([MAZEWALK]) for _ in names]

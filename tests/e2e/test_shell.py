@@ -1,7 +1,7 @@
 """The POSIX build the way users meet it: typed into an interactive bash with
-job control, in a pane that earlier commands have filled (up to its bottom
-row), in 80 x 24, with a real Ctrl-Z and fg, Ctrl-C, Ctrl-\\ and timeout, and
-with its output to a file."""
+job control. The pane is one that earlier commands have filled (up to its
+bottom row), or one of 80 x 24. The runs meet a real Ctrl-Z and fg, Ctrl-C,
+Ctrl-\\ and timeout, and output to a file."""
 import concurrent.futures
 import os
 import shlex
@@ -39,9 +39,9 @@ class ShellTest(unittest.TestCase):
         return found[0]
 
     def assert_whole_picture_above(self, rows, prompt_row, walker, columns=80):
-        """The maze, with an "X" on it if walker (None: maybe), and the panel,
-        right above the prompt as far as the pane shows them, cut at its
-        width, with nothing else among them."""
+        """The maze and the panel, right above the prompt, with nothing else
+        among them. They show as far as the pane shows them, cut at its
+        width. An "X" is on the maze if walker (None: maybe)."""
         panel_row = max(y for y, row in enumerate(rows) if row.startswith(PANEL_TITLE))
         self.assertGreater(prompt_row, panel_row + 2, "the prompt is inside the drawing")
         self.assertEqual(rows[panel_row + 3:prompt_row], [""] * (prompt_row - panel_row - 3))
@@ -166,10 +166,10 @@ class ShellTest(unittest.TestCase):
 
     def test_ctrl_c_and_ctrl_backslash_in_a_narrow_window(self):
         # From about 20 s to the end the walker is past the right edge of a
-        # 40-column pane, and the cursor waits near it: the tty's two-cell
+        # 40-column pane, and the cursor waits near it. The tty's two-cell
         # echo must not wrap onto the next row, nor stay in the picture. On
-        # 40 x 30 the cursor is on a middle row; on 40 x 12 the drawing is
-        # taller than the pane and the exit scrolls it up by a row.
+        # 40 x 30 the cursor is on a middle row. On 40 x 12 the drawing is
+        # taller than the pane, and the exit scrolls it up by a row.
         cases = [(40, 30, "C-c", 130), (40, 12, "C-c", 130), (40, 30, "C-\\", 131),
                  (40, 12, "C-\\", 131)]
 

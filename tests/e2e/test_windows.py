@@ -1,5 +1,6 @@
-"""The Windows build under Wine: in a real terminal with a console whose code
-page is 949 and with one whose code page is not, and with output to a file."""
+"""The Windows build under Wine, in a real terminal: with a console whose
+code page is 949, with one whose code page is not, and with output to a
+file."""
 import concurrent.futures
 import os
 import shutil
@@ -58,8 +59,8 @@ class WindowsTest(unittest.TestCase):
 
     def test_consoles_smaller_than_the_drawing(self):
         # A Windows Terminal pane or an editor's panel, whose buffer is the
-        # window: the bottom of the picture, cut at its right edge, and in
-        # the history only the row that the verdict's newline pushes up.
+        # window. It shows the bottom of the picture, cut at its right edge.
+        # The history gets only the row that the verdict's newline pushes up.
         cases = [(60, 30, "ko_KR.UTF-8"), (72, 20, "C.UTF-8"), (80, 15, "ko_KR.UTF-8"),
                  (60, 12, "C.UTF-8")]
 
@@ -88,9 +89,9 @@ class WindowsTest(unittest.TestCase):
         # the next line would start beside the walker, inside the maze. On a
         # buffer smaller than the drawing, the panel is on its bottom rows.
         # Wine leaves ISIG to the tty, which on Ctrl-C discards the output
-        # still queued to the terminal (no NOFLSH): on a loaded machine that
-        # can be Wine's last updates of the panel, so what is checked is what
-        # comes after the interrupt, the cursor and the prompt, and the
+        # still queued to the terminal (no NOFLSH). On a loaded machine that
+        # can be Wine's last updates of the panel. So the test checks what
+        # comes after the interrupt (the cursor and the prompt), and the
         # panel's first line, drawn long before.
         cases = [(80, 30), (80, 15)]
 
