@@ -1,6 +1,6 @@
-// What the two benchmark ports share: the cursor moved with
-// SetConsoleCursorPosition at every move, each text turned into its CP949
-// bytes, as the original design stored its texts, and Sleep for every pause.
+// What the two benchmark ports share. The cursor moves with
+// SetConsoleCursorPosition at every move. Each text is turned into its CP949
+// bytes, as the original design stored its texts. Every pause is a Sleep.
 // Each port says only how the bytes of a text are written.
 #pragma once
 
