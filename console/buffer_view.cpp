@@ -188,10 +188,12 @@ bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
         return false;
     }
     view.top = top;
-    // The rows that stayed show what they showed, a row higher.
+    // The rows that stayed show what they showed, `lines` rows higher.
     for (int y = 0; y + lines < view.rows; ++y) {
         view.shown_versions[y] = view.shown_versions[y + lines];
     }
+    // The rows that came up. Those below the model came up blank from the
+    // newlines.
     for (int y = view.rows - lines; y < view.rows; ++y) {
         int row = top + y;
         if (row < SCREEN_ROWS) {

@@ -71,16 +71,15 @@
 
 // The console as the back end reaches it: the Windows back end's kernel32
 // calls (console_windows.cpp), or the tests' double (buffer_double.h). Only
-// put_cursor and scroll_into_history move the cursor. No call wraps, and
-// only scroll_into_history scrolls. A call returns false when the console
-// refused it: the buffer no longer has that cell, or that size, because it
-// was resized.
+// put_cursor and scroll_into_history move the cursor, and only
+// scroll_into_history scrolls. A write or a blank that ran past the row's
+// edge would go on at the start of the next row, so the caller keeps each
+// within its row. A call returns false when the console refused it: the
+// buffer no longer has that cell, or that size, because it was resized.
 struct BufferConsole {
-    // Writes whole characters (UTF-8) from cell (x, y) on. The caller keeps
-    // them within the row.
+    // Writes whole characters (UTF-8) from cell (x, y) on.
     bool (*write_at)(int x, int y, const char* text, std::size_t length);
-    // Blanks count cells of row y from column x on. The caller keeps them
-    // within the row.
+    // Blanks count cells of row y from column x on.
     bool (*blank_at)(int x, int y, int count);
     bool (*put_cursor)(int x, int y);
     // Scrolls a buffer of columns x rows up by `lines`: it puts the cursor on

@@ -181,7 +181,7 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     // Each event takes five bytes. Two give its moment, counted back from
     // the run's end. One says what it is: Ctrl-C when it is 7 modulo 8, else
     // a resize of kind RESIZE_KINDS[byte % 4]. Then one each for the columns
-    // and the rows, near the last event's (size_near).
+    // and the rows, near the last event's, or the start's (size_near).
     while (!input.empty()) {
         StreamEvent event = {};
         int high = input.byte();
