@@ -12,9 +12,9 @@ void look(BufferBackEnd& back_end, const BufferConsole& console) {
     }
 }
 
-// A refused call means the buffer no longer holds that position: its size
-// has changed, so it is looked at at once, and what it shows is not known
-// until the next present paints it again.
+// A refused call means the buffer no longer has that cell, or that size:
+// it was resized. So the view is forgotten, and the size is looked at at
+// once. The next present paints the buffer again.
 void note_refusal(BufferBackEnd& back_end, const BufferConsole& console) {
     forget_buffer_view(back_end.view);
     look(back_end, console);
@@ -54,8 +54,9 @@ void buffer_print(BufferBackEnd& back_end, const BufferConsole& console, const c
         note_refusal(back_end, console);
         return;
     }
-    // The verdict's newline. The console refuses it on a buffer resized
-    // since the last look, whose history would get other rows.
+    // A newline below the bottom row, as the verdict's on 80 x 24, scrolls.
+    // On a buffer resized since the last look the console refuses the
+    // scroll: its history would get other rows.
     if (window_top(screen, view.rows) > view.top &&
         !scroll_buffer_and_write_new_rows(screen, view, console)) {
         note_refusal(back_end, console);
@@ -66,12 +67,13 @@ void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool 
     if (back_end.interrupted) {
         return;
     }
-    // A scroll too is made only on a buffer of the size last seen.
+    // A scroll is made only on a buffer of the size last seen, so a present
+    // that would scroll looks first.
     if (look_first || would_present_scroll(back_end.screen, back_end.view)) {
         look(back_end, console);
     }
-    // Painted again at once at the size a refusal tells of; a second
-    // refusal leaves it to the next present.
+    // After a refusal, the buffer is painted again at once, at the size the
+    // look found. A second refusal leaves it to the next present.
     for (int tries = 0; tries < 2 && !present_buffer(back_end.screen, back_end.view, console);
          ++tries) {
         note_refusal(back_end, console);

@@ -1,10 +1,11 @@
 // The Windows back end's choices, free of kernel32, so that the tests can
-// run them on a double of a console: what goes out as it comes and what
-// only into the screen model, when the buffer's size is looked at, what a
-// refused call does, the pauses, and where Ctrl-C leaves the cursor.
-// console_windows.cpp hands in its console calls and its clock, and keeps
-// the lock that the Ctrl-C handler's thread needs. docs/architecture.md
-// tells why.
+// run them on a double of a console. It decides what goes out as it comes,
+// and what goes only into the screen model. It decides when the buffer's
+// size is looked at, what a refused call does, how a pause runs, and where
+// Ctrl-C leaves the cursor. What each call does in each state is in the
+// table at the top of buffer_view.h. console_windows.cpp hands in its
+// console calls and its clock, and keeps the lock that the Ctrl-C handler's
+// thread needs. docs/architecture.md tells why.
 #pragma once
 
 #include <chrono>
@@ -21,20 +22,24 @@ struct BufferBackEnd {
 };
 
 // Starts the model anew, and looks at the buffer as the program finds it.
+// A size that cannot be read is taken for 80 x 24.
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console);
 
-// Only the model's cursor moves: the console's goes where it waits, at a
-// pause, and the text goes out at the model's positions.
+// Moves the model's cursor alone; nothing after Ctrl-C. Text goes out at
+// the model's positions, and the console's cursor goes where it waits at the
+// next present.
 void buffer_set_cursor(BufferBackEnd& back_end, int x, int y);
 
-// The program's text, UTF-8: on a buffer large enough for the drawing and shows
-// what the back end knows, out as it comes, the cells it changed; else
-// into the model alone, for the next present.
+// Writes the program's text (UTF-8) into the model; nothing after Ctrl-C.
+// On a known buffer large enough for the drawing, the text goes out at once
+// (write_changes), and a newline below the bottom row scrolls the buffer.
+// On any other, the next present shows it.
 void buffer_print(BufferBackEnd& back_end, const BufferConsole& console, const char* text,
                   std::size_t length);
 
-// Brings the buffer up to date with the model, looking at its size first
-// with look_first.
+// Brings the buffer up to date with the model; nothing after Ctrl-C. It
+// looks at the size first when look_first is set, or when the present would
+// scroll. After a refusal it looks, and presents once more.
 void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first);
 
 // How often a pause looks at the buffer's size.
@@ -55,12 +60,12 @@ void start_pause_timing(PauseTiming<TimePoint>& timing, TimePoint now) {
     timing.last_look = now - SIZE_LOOK_INTERVAL;
 }
 
-// A pause: the model's changes go out at once, and until the pause's end on
-// its schedule the buffer's size is looked at whenever the last look is
-// SIZE_LOOK_INTERVAL old, with a present after each look, so that a
-// resized buffer is painted again within that time. `clock` gives now() and
-// wait_until(time point), the platform's or a test's. locked(call) makes a
-// call where Ctrl-C's handler cannot come between.
+// A pause. The model's changes go out at once. Then, until the pause ends on
+// its schedule, the size is looked at whenever the last look is
+// SIZE_LOOK_INTERVAL old, and a present follows each look. So a resized
+// buffer is painted again within 100 ms of pausing. `clock` gives now() and
+// wait_until(time point): the platform's clock, or a test's. locked(call)
+// makes the call where Ctrl-C's handler cannot come between.
 template <typename Clock, typename Locked>
 void buffer_pause(BufferBackEnd& back_end, const BufferConsole& console, Clock& clock,
                   PauseTiming<typename Clock::time_point>& timing, std::chrono::milliseconds length,
@@ -70,6 +75,7 @@ void buffer_pause(BufferBackEnd& back_end, const BufferConsole& console, Clock& 
                      [&] { locked([&] { buffer_present(back_end, console, true); }); });
 }
 
-// Ctrl-C: nothing more is drawn, and the cursor goes to column 0 of the row
-// under the drawing, within the buffer as it is now.
+// Ctrl-C: nothing more is drawn. It looks at the size, and puts the cursor
+// at column 0 of the row under the drawing, clamped into the buffer as it
+// is now (buffer_row_under_drawing).
 void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console);

@@ -6,8 +6,23 @@
 
 namespace {
 
+// The one place written_row_count changes. It counts the rows from the
+// buffer's top that may hold the program's own text. Its rule:
+//   count = min(max(count, written) + grown, rows)
+// `written` counts the rows from the top that a call has just written. It
+// is y + 1 after a write on row y, and all rows after painting the buffer
+// whole.
+// `grown` is how many rows a look found the buffer grew by. A console that
+// grows may pull rows back from its history over its top, and so push the
+// program's text down by as many rows.
+// Count 20, a write on row 21: 22. Count 24, grown from 24 to 30 rows: 30.
+// Count 24, shrunk to 20 rows: 20.
+void note_written_rows(BufferView& view, int written, int grown) {
+    view.written_row_count = std::min(std::max(view.written_row_count, written) + grown, view.rows);
+}
+
 // Writes the given cells of a model row at buffer row y, widened to whole
-// characters, as a buffer that wide shows them.
+// characters, as a buffer that wide shows them. It notes them as written.
 bool write_cells(const Screen& screen, int model_row, Columns range, int y, BufferView& view,
                  const BufferConsole& console) {
     const ScreenRow& cells = screen.cells[model_row];
@@ -26,7 +41,7 @@ bool write_cells(const Screen& screen, int model_row, Columns range, int y, Buff
     if (!console.write_at(whole.first, y, text, length)) {
         return false;
     }
-    view.written_row_count = std::max(view.written_row_count, y + 1);
+    note_written_rows(view, y + 1, 0);
     for (int x = whole.first; x < whole.last; ++x) {
         view.written_cells[model_row].set(static_cast<std::size_t>(x));
     }
@@ -40,7 +55,8 @@ void start_painting(BufferView& view) {
     }
 }
 
-// Writes every cell of window row y, blanks where it shows no model row.
+// Writes every cell of buffer row y: the model row it shows, or blanks
+// below the model.
 bool write_whole_row(const Screen& screen, BufferView& view, int y, const BufferConsole& console) {
     int row = view.top + y;
     if (row < SCREEN_ROWS) {
@@ -83,20 +99,28 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
         if (!blank_outside(view, console)) {
             return false;
         }
-        view.written_row_count = view.rows;
+        note_written_rows(view, view.rows, 0);
         view.contents_unknown = false;
     }
     return true;
 }
 
-// Paints a buffer large enough for the drawing again after a change of size, at
-// the top the window rule gives it: its rows down to the lowest row drawn,
-// and every row that may still hold the program's earlier text, which the
-// console may have moved anywhere among them. Below those, whatever the
-// buffer holds is somebody else's.
+// Paints a buffer large enough for the drawing again after a change of
+// size, at the top the window rule gives it. It writes every cell of rows 0
+// to n - 1:
+//   n = min(max(written_row_count, row under the drawing), rows)
+// The rows down to the lowest row drawn show the drawing. The written rows
+// may still hold the program's earlier text: the console may have moved it
+// anywhere among them. Whatever the rows below n hold is somebody else's.
 bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole& console) {
     view.top = window_top(screen, view.rows);
     start_painting(view);
+    // The hardest case: 80 x 25 made 80 x 24 in the final pause. The verdict
+    // went out on row 23, so written_row_count is 24. On 24 rows its newline
+    // to row 24 makes the top 1, so the row under the drawing is 23. The
+    // written rows win: n = max(24, 23) = 24. Row 22 gets the verdict, and
+    // row 23 gets model row 24, a blank row. So the verdict that the console
+    // kept on row 23 is blanked. With n = 23 it would show twice.
     int rows = std::min(
         std::max(view.written_row_count, window_row_under_drawing(screen, view.top)), view.rows);
     for (int y = 0; y < rows; ++y) {
@@ -121,7 +145,7 @@ bool write_model_cells(const Screen& screen, BufferView& view, int model_row, Co
            write_cells(screen, model_row, range, model_row - view.top, view, console);
 }
 
-// The cursor where it waits in the buffer (resting_cursor).
+// Puts the cursor where it waits in the buffer (resting_cursor).
 bool rest_cursor(const Screen& screen, const BufferView& view, const BufferConsole& console) {
     Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
     return console.put_cursor(cursor.x, cursor.y);
@@ -164,10 +188,12 @@ bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
         return false;
     }
     view.top = top;
-    // The rows that stayed show what they showed, a row higher.
+    // The rows that stayed show what they showed, `lines` rows higher.
     for (int y = 0; y + lines < view.rows; ++y) {
         view.shown_versions[y] = view.shown_versions[y + lines];
     }
+    // The rows that came up. Those below the model came up blank from the
+    // newlines.
     for (int y = view.rows - lines; y < view.rows; ++y) {
         int row = top + y;
         if (row < SCREEN_ROWS) {
@@ -195,9 +221,10 @@ void look_at_buffer(BufferView& view, int columns, int rows) {
     if (columns == view.columns && rows == view.rows) {
         return;
     }
-    view.written_row_count = std::min(view.written_row_count + std::max(rows - view.rows, 0), rows);
+    int grown = std::max(rows - view.rows, 0);
     view.columns = columns;
     view.rows = rows;
+    note_written_rows(view, 0, grown);
     view.contents_unknown = true;
 }
 

@@ -1,9 +1,65 @@
 // What a Windows console screen buffer shows of the screen model, and the
-// calls that bring it up to date; free of kernel32. A buffer large enough for
-// the drawing gets the program's text as it comes (buffer_back_end.h), and is
-// painted here only after a change of size; a smaller one shows a window
-// onto the model (window.h), written at the pauses. docs/architecture.md
-// tells why.
+// calls that bring it up to date. It is free of kernel32, so the tests run
+// it on a double. docs/architecture.md tells why it works this way.
+//
+// There are two kinds of buffer. One large enough for the drawing (80 x 24
+// or more) gets the program's text as it comes, at the program's positions
+// (buffer_print). It is painted here only after a change of size. A smaller
+// one shows a window onto the model (window.h), written at the pauses, as a
+// VT terminal shows it.
+//
+// ---- The states, and what each call does in them ----------------------------
+//
+// A print, a present and a look depend on four things:
+//   interrupted                   Ctrl-C came (BufferBackEnd::interrupted)
+//   is_large_enough_for_drawing   the size last seen is at least 80 x 24
+//   contents_unknown              what the buffer shows is not known
+//   columns, rows                 the size last seen (BufferView)
+// "print" is buffer_print and "present" is buffer_present (buffer_back_end.h).
+//
+//   state            print                           present
+//   interrupted      nothing                         nothing
+//   large, known     writes the cells the text       rests the cursor
+//                    changed or covered; the
+//                    verdict's newline scrolls
+//   large, unknown   into the model alone            repaint_drawing, which makes
+//                                                    it known; rests the cursor
+//   small, known     into the model alone            if the window's top moved
+//                                                    down: a look, what scrolls
+//                                                    away, the scroll, the rows
+//                                                    that come up (window.h);
+//                                                    then the changed cells;
+//                                                    rests the cursor
+//   small, unknown   into the model alone            paints the window whole,
+//                                                    which makes it known; rests
+//                                                    the cursor
+//
+//   event              in every state but interrupted    when interrupted
+//   look, same size    nothing                           -
+//   look, new size     unknown; large or small by the    only Ctrl-C looks, for
+//                      new size; written_row_count       the cursor's row
+//                      grows by the rows gained
+//   refusal            unknown, then a look at once      Ctrl-C's cursor: nothing
+//                                                        follows
+//
+// A refused print makes no other call: its text waits in the model for the
+// next present. A refused present is made once more, at the size the look
+// found. A second refusal leaves the buffer to the next present.
+//
+// A pause presents at once. Then it looks whenever the last look is 100 ms
+// old (SIZE_LOOK_INTERVAL), and presents after each look. At the start the
+// view is large and known, or small and unknown (start_buffer_view). Ctrl-C
+// (buffer_interrupt) sets interrupted, looks, and puts the cursor at column
+// 0 of buffer_row_under_drawing.
+//
+// The buffer may have been resized since the last look, and nothing tells
+// until a look or a refusal. Until then, a call at a cell the buffer still
+// has lands on the resized buffer; the next look has it painted again. A
+// call at a cell it lacks is refused. A scroll names the size it means, so
+// a buffer of another size refuses it.
+//
+// written_row_count changes in one function, note_written_rows
+// (buffer_view.cpp), which states its rule.
 #pragma once
 
 #include <bitset>
@@ -14,83 +70,96 @@
 #include "console/window.h"
 
 // The console as the back end reaches it: the Windows back end's kernel32
-// calls, or the tests' double. None of these calls moves the cursor, wraps
-// or scrolls, but put_cursor and scroll_into_history, which exist to. Each
-// returns false when the console refused it, because the buffer no longer
-// holds the position: its size has changed.
+// calls (console_windows.cpp), or the tests' double (buffer_double.h). Only
+// put_cursor and scroll_into_history move the cursor, and only
+// scroll_into_history scrolls. A write or a blank that ran past the row's
+// edge would go on at the start of the next row, so the caller keeps each
+// within its row. A call returns false when the console refused it: the
+// buffer no longer has that cell, or that size, because it was resized.
 struct BufferConsole {
-    // Writes whole characters (UTF-8, all within the row) from a cell on.
+    // Writes whole characters (UTF-8) from cell (x, y) on.
     bool (*write_at)(int x, int y, const char* text, std::size_t length);
-    // Blanks count cells of row y from column x on, all within the row.
+    // Blanks count cells of row y from column x on.
     bool (*blank_at)(int x, int y, int count);
     bool (*put_cursor)(int x, int y);
-    // Scrolls a buffer of columns x rows up by lines, its top rows into the
-    // history, by newlines written with the cursor put on its bottom row.
-    // Refused, with no newline, when the buffer has another size now: its
-    // top rows are then not the ones the caller means.
+    // Scrolls a buffer of columns x rows up by `lines`: it puts the cursor on
+    // the bottom row and writes that many newlines. The top rows go into the
+    // history. A buffer of another size refuses it, with no newline: its top
+    // rows are not the ones the caller means.
     bool (*scroll_into_history)(int columns, int rows, int lines);
-    // The buffer's size now.
+    // The buffer's size now. False when it cannot be read.
     bool (*read_size)(int* columns, int* rows);
 };
 
-// What the back end knows of the buffer: no copy of the picture, which is
-// the model's alone, but the size it had at the last look, the window, and
-// which version of each model row its rows show.
+// What the back end knows of the buffer. It keeps no copy of the picture:
+// the model has that. It keeps the size at the last look, the window's top,
+// and which version of each model row the buffer shows.
 struct BufferView {
-    int columns;
+    int columns;  // at the last look
     int rows;
-    int top;  // the model row on its top row (window_top)
-    // What it shows is not known: the next present paints it again.
+    int top;  // the model row on the buffer's top row (window_top)
+    // What the buffer shows is not known: the next present paints it again.
     bool contents_unknown;
-    // The rows from its top that may hold the program's own text, at any
-    // size it has had: what a repaint must cover, so that none of that text
-    // is left where the window no longer has it.
+    // How many rows, from the buffer's top, may hold the program's own text,
+    // at any size the buffer has had. A repaint covers them, so that none of
+    // that text stays where the window no longer has it. Changed only by
+    // note_written_rows.
     int written_row_count;
-    std::uint32_t shown_versions[SCREEN_ROWS];  // of the rows from top on
+    // shown_versions[y]: the version of model row top + y that buffer row y
+    // shows.
+    std::uint32_t shown_versions[SCREEN_ROWS];
     // The cells of each model row that the back end has written since it
-    // last painted the buffer whole: the others may still show another
+    // last painted the buffer whole. The others may still show another
     // program's text where the model has a blank.
     std::bitset<SCREEN_COLUMNS> written_cells[SCREEN_ROWS];
 };
 
-// At least the classic terminal's size: the drawing fits at the positions
-// the program gives it.
+// Whether the size last seen is at least the classic terminal's, 80 x 24.
+// Then the drawing fits at the positions the program gives it.
 bool is_large_enough_for_drawing(const BufferView& view);
 
-// The view of a buffer as the program finds it. One large enough for the drawing
-// needs no painting, since the program writes the drawing itself; a
-// smaller one is painted whole at the first present.
+// The view of a buffer as the program finds it. One large enough for the
+// drawing starts known: the program writes the drawing over it itself. A
+// smaller one starts unknown, so the first present paints it whole.
 void start_buffer_view(BufferView& view, int columns, int rows);
 
-// Takes the buffer's size at a later look: a new one makes the next present
-// paint it again. A console that grows may pull rows back from its history
-// over its top, and push the program's text down by as many rows as it grew.
+// Takes the buffer's size at a later look. A new size makes the view
+// unknown, so the next present paints the buffer again. A console that grows
+// may pull rows back from its history over its top. That pushes the
+// program's text down by as many rows as it grew, so written_row_count
+// grows by as many.
 void look_at_buffer(BufferView& view, int columns, int rows);
 
 // What the buffer shows is not known any more: after a refused call.
 void forget_buffer_view(BufferView& view);
 
-// Whether the next present moves the window of a buffer smaller than the
-// drawing down, which only one of the size last seen may do.
+// Whether the next present scrolls: the buffer is smaller than the drawing,
+// known, and the window's top has moved down. buffer_present then looks
+// first, since a scroll is made only on a buffer of the size last seen.
 bool would_present_scroll(const Screen& screen, const BufferView& view);
 
 // Brings the buffer up to date with the model at a pause, and the cursor
 // to where it waits. False when the console refused a call.
 bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
 
-// Writes the cells that one text changed where the buffer shows them, and
-// those it covered that may show something else, widened to whole
+// Writes, where the buffer shows them, the cells that one text changed. It
+// also writes the cells the text covered but left as they were, if the back
+// end has not written them since it last painted the buffer (written_cells).
+// Those may show another program's text. One write a row, widened to whole
 // characters. False when the console refused a write.
 bool write_changes(const Screen& screen, BufferView& view, const TextChanges& changes,
                    const BufferConsole& console);
 
-// Moves the window's top down to where the window rule puts it, as the
-// program's newlines at the buffer's bottom row would have: the rows that
-// leave it go into the history, and those that come up from under its
-// bottom are written. False when the console refused a call.
+// Moves the window's top down to window_top, as the program's newlines at
+// the buffer's bottom row would have. The rows that leave the top go into
+// the history, and the rows that come up at the bottom are written. False
+// when the console refused a call.
 bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
                                       const BufferConsole& console);
 
 // The buffer row where Ctrl-C leaves the cursor, at column 0: the row under
-// the lowest row drawn, or the buffer's bottom row if that is below it.
+// the lowest row drawn, clamped into the buffer.
+//   row = clamp(lowest_drawn_row + 1 - top, 0, rows - 1)
+// Lowest drawn row 23, top 18, 7 rows: row 6. With top 0 on 24 rows, row 24
+// is clamped to 23.
 int buffer_row_under_drawing(const Screen& screen, const BufferView& view);

@@ -1,6 +1,6 @@
 // Console back end for the Windows console.
 //
-// kernel32 calls made, and why:
+// The kernel32 calls it makes, and why each is made.
 //   GetStdHandle(STD_OUTPUT_HANDLE)   the output handle, fetched anew on every
 //                                     call and never kept
 //   GetConsoleMode                    once: tells a console from a file or a pipe
@@ -35,14 +35,15 @@
 //   SetConsoleCtrlHandler             Ctrl-C leaves the cursor under the drawing
 //   AcquireSRWLockExclusive, ReleaseSRWLockExclusive
 //                                     the Ctrl-C handler runs on a thread of its
-//                                     own; the lock keeps the main thread from
-//                                     moving the cursor back before the end
+//                                     own; the lock keeps its call and the main
+//                                     thread's calls into the back end apart, so
+//                                     nothing is drawn after it puts the cursor
 //
 // What goes out when, and where Ctrl-C leaves the cursor, is decided in
-// buffer_back_end.h, free of kernel32; this file makes the calls, and keeps
+// buffer_back_end.h, free of kernel32. This file makes the calls. It keeps
 // the lock that the Ctrl-C handler's thread shares with the main one. The
-// console's code page is never changed, and a buffer large enough for the drawing
-// is never cleared.
+// console's code page is never changed. A buffer large enough for the
+// drawing is never cleared.
 #include <windows.h>
 
 #include <chrono>
@@ -75,8 +76,8 @@ SRWLOCK console_lock = SRWLOCK_INIT;
 long long performance_counter_nanoseconds();
 using Clock = NanosecondClock<performance_counter_nanoseconds>;
 
-// The pauses' clock and timer, and the schedule they keep to: the clock
-// that pause_with_looks runs on.
+// The pauses' clock and timer: the clock that pause_with_looks runs on.
+// pause_timing holds the schedule the pauses keep to.
 struct Timing {
     using time_point = Clock::time_point;
     using duration = Clock::duration;
@@ -200,10 +201,11 @@ void Timing::wait_until(time_point end) {
     Sleep(static_cast<DWORD>((rest.count() + 999) / 1000));
 }
 
-// Runs on a thread of its own. The cursor goes to column 0 of the row under
-// the lowest row drawn, within the buffer as it is now, which may have been
-// resized since the last look; it stays there: the main thread draws
-// nothing more.
+// Runs on a thread of its own. Under the lock it makes one call,
+// buffer_interrupt, which makes two console calls. It reads the buffer's
+// size, which may have changed since the last look. Then it puts the cursor
+// at column 0 of the row under the lowest row drawn. The cursor stays
+// there: the main thread draws nothing more.
 BOOL WINAPI on_console_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         locked([] { buffer_interrupt(console.back_end, BUFFER_CONSOLE); });

@@ -1,13 +1,14 @@
 // The Windows back end's choices (console/buffer_back_end.h) through whole
 // runs, on the double of a console buffer (support/buffer_double.h). In
-// this test program the console is the back end itself over the double,
-// and its pauses are the back end's own (buffer_pause) on a clock of the
-// test's, so that the buffer can be resized at any moment: between two
-// pauses, in the walk, in the final pause, right before Ctrl-C, and in each
-// of the ways a console resizes its buffer. Wine's console keeps the size
-// its pane had when it started, so this is where every change of size is
-// checked. Then the back end's promises for any text at any cursor, and for
-// a console that refuses a call in the middle of one.
+// this test program the console API is the back end itself, over the
+// double. Its pauses are the back end's own (buffer_pause), on a clock the
+// test moves. So the buffer can be resized at any moment: between two
+// pauses, in the walk, in the final pause, right before Ctrl-C. Each case
+// runs in each of the ways a console resizes its buffer. Wine's console
+// keeps the size its pane had when it started, so the end-to-end tests
+// cannot resize it: changes of size are checked here. Then come the back
+// end's promises for any text at any cursor, and for a console that refuses
+// a call in the middle of one.
 #include "console/buffer_back_end.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,8 @@ using std::chrono::milliseconds;
 
 // Something that happens to the console at a moment of the run, in
 // milliseconds from its start: a resize, or Ctrl-C (columns 0). A resize
-// with before_call comes later, right before the first console call from
-// then on whose log entry starts so, between two calls of the back end.
+// with before_call waits for the first console call from then on whose log
+// entry starts so. It comes right before that call.
 struct Event {
     int at;
     int columns;
@@ -76,10 +77,10 @@ void fail_if(const std::string& fault) {
     }
 }
 
-// Checks each call into the back end (support/back_end_checks.h), and that
-// a call the console refuses is followed by a look at its size within the
-// same call: the refusal tells of a resize, which must not wait for the
-// next scheduled look.
+// Checks each call into the back end (support/back_end_checks.h). Unless
+// Ctrl-C came, a call the console refuses must be followed by a look at its
+// size within the same call. The refusal tells of a resize, which must not
+// wait for the next scheduled look.
 template <typename Call>
 void checking_history(Call call, bool present = false) {
     BeforeCall before = before_call(run.back_end, present);
@@ -112,10 +113,10 @@ void checking_present(Present present) {
     }
 }
 
-// The events due before then, in order; with at_then, those due then too.
-// A wait takes those due before its end, so that an event due at the end of
-// a pause comes after the pause's last look, right before the program's
-// next call, which takes it.
+// Makes the events due before `until` happen, in order; with at_then, those
+// due at `until` too. A wait takes those due before its end. So an event due
+// as a pause ends comes after the pause's last look. The program's next
+// call takes it, right before it is made.
 void happen_until(Clock::time_point until, bool at_then = false) {
     while (run.next_event < run.events.size() &&
            (run.start + milliseconds(run.events[run.next_event].at) < until ||
@@ -208,12 +209,14 @@ std::string repeated_drawing_line(const Rows& lines, int columns) {
 }
 
 // The built-in run, with the events of the case, in each of the ways a
-// console resizes. Checked as it goes. At the end: the pauses kept to
-// their schedule; a present caught up with the last resize within a look's
-// interval; the verdict once, on the row under which its newline left the
-// cursor, scrolling a buffer too short for that row; and no line of the
-// drawing more often in the buffer, or in its history, than in the
-// drawing. After Ctrl-C, nothing more reaches the console.
+// console resizes. Every call is checked as it goes. At the end:
+//   - the pauses kept to their schedule;
+//   - a present caught up with the last resize within a look's interval;
+//   - the verdict shows once, on the row above the cursor. On a buffer too
+//     short for row 24, its newline scrolled, and the cursor's row is blank;
+//   - no line of the drawing is more often in the buffer, or in its
+//     history, than in the drawing.
+// After Ctrl-C, nothing more reaches the console.
 TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     const Case& c = std::get<0>(GetParam());
     run = decltype(run)();
@@ -331,8 +334,8 @@ struct TextCase {
 };
 
 // Whatever the text and the cursor, every line that lands on the model's
-// rows reaches the console, and the cursor waits where the model's is,
-// moved into the buffer: no arithmetic on a far cursor wraps around.
+// rows reaches the console. The cursor waits where the model's is, moved
+// into the buffer. No arithmetic on a far cursor wraps around.
 TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
     const TextCase cases[] = {
         {"60 lines from row -50", "", 0, -50, lines(60), {0, 10}},
@@ -367,10 +370,10 @@ struct CoverCase {
     std::string text;  // ASCII, maybe with one "\n"
 };
 
-// On a buffer large enough for the drawing, every cell a text covers shows the
-// text at once, its blanks too, over whatever the buffer held there; the
-// cells around it keep the earlier program's lines. Twice: the same text
-// again at the same place, after a present, must still show.
+// On a buffer large enough for the drawing, every cell a text covers shows
+// the text at once. Its blanks show too, over whatever the buffer held
+// there. The cells around it keep the earlier program's lines. The same
+// text again at the same place, after a present, must still show.
 TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
     const CoverCase cases[] = {
         {"two blanks at (0, 0)", 0, 0, "  "},
@@ -419,12 +422,11 @@ struct RefusalCase {
     int walker_x = -1;   // an "X" there on the row above the verdict's, drawn with it
 };
 
-// The buffer shrinks between two of the back end's calls to it, where the
-// console then refuses the second. Nothing but a look comes right after
-// the refusal, nothing more is written until the next present, no row
-// reaches the history but those that left the window before the refusal
-// (the checks of every call), and the present paints the buffer at its new
-// size.
+// The buffer shrinks between two of the back end's calls, and the console
+// refuses the second. The checks of every call hold: nothing but a look
+// comes right after the refusal, and nothing is written until the next
+// present. No row reaches the history but those that left the window before
+// the refusal. The present then paints the buffer at its new size.
 TEST(Refusal, IsHeededWhereverItComes) {
     const RefusalCase cases[] = {
         {"between the verdict's look and its scroll",

@@ -1,8 +1,8 @@
-// What the Windows back end shows on a console screen buffer, checked on a
-// double of one (support/buffer_double.h) that holds earlier text at the
-// start and junk after each resize, as real ones do: after every present,
-// a buffer smaller than the drawing shows the model's window and nothing
-// else.
+// What the buffer view (console/buffer_view.h) shows on a console screen
+// buffer. It is checked on a double of one (support/buffer_double.h). Like a
+// real buffer, the double holds earlier text at the start and junk after
+// each resize. After every present, a buffer smaller than the drawing must
+// show the model's window and nothing else.
 #include "console/buffer_view.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +51,18 @@ std::string name_of(Size size) {
     return std::to_string(size.columns) + "x" + std::to_string(size.rows);
 }
 
-// The built-in run, with the buffer looked at and presented at every pause
-// as the back end does. At a pause of the schedule the buffer takes its
-// size: at the first, holding earlier text; later, holding junk. Right after
-// each present, a small buffer must show the model's window and nothing
-// else, its history must have gained just the rows that left the window,
-// and a buffer large enough for the drawing must show the drawing
-// again after a resize.
 int present_writes;  // calls that the presents made, but for the cursor, in the whole run
 
+// The built-in run. At every pause the view looks at the buffer and
+// presents, as the back end does. At a pause of the schedule the buffer
+// takes the size given: at the first pause it holds earlier text, and later
+// junk. The program's text reaches the model alone, never buffer_print. So
+// on a buffer large enough for the drawing, the test writes the drawing
+// itself at each pause, on the drawing's own rows.
+// Right after each present:
+//   - a small buffer shows the model's window and nothing else;
+//   - its history has gained just the rows that left the window;
+//   - after a resize, a buffer large enough for the drawing shows it again.
 BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     BufferView view = {};
     buffer = buffer_double::Buffer();
@@ -95,9 +98,9 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
         std::string when = "pause " + std::to_string(this_pause);
         ASSERT_EQ(buffer.faults, Rows()) << when;
         if (is_large_enough_for_drawing(view)) {
-            // The program's own text goes out as it comes, and the double
-            // gets it at the pause. After a resize, the present alone must
-            // have painted the drawing again, across the model's width.
+            // The test stands in for buffer_print here, after the checks.
+            // After a resize, the present alone must have painted the
+            // drawing again, across the model's width.
             Rows drawing = expected_rows(model, 0, SCREEN_COLUMNS, model.lowest_drawn_row + 1);
             for (int y = 0; y <= model.lowest_drawn_row && y < buffer.rows; ++y) {
                 if (resized && this_pause > 0) {
@@ -126,9 +129,9 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     return view;
 }
 
-// A Windows Terminal pane or an editor's panel, whose buffer is the window:
-// narrower than the drawing, shorter, both, wider than the model and short,
-// taller than the model, and as wide as the panel's last syllable.
+// A Windows Terminal pane or an editor's panel, whose buffer is the window.
+// The sizes: narrower than the drawing, shorter, both, wider than the model
+// and short, taller than the model, and as wide as the panel's last syllable.
 class SmallBuffer : public ::testing::TestWithParam<Size> {};
 
 TEST_P(SmallBuffer, ShowsTheBottomOfThePictureCutAtItsEdge) {
@@ -139,7 +142,9 @@ TEST_P(SmallBuffer, ShowsTheBottomOfThePictureCutAtItsEdge) {
     EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, size.columns, size.rows));
     EXPECT_EQ(buffer.cursor, (Position{0, ROW_UNDER_DRAWING - top}));
     EXPECT_EQ(buffer_row_under_drawing(virtual_console::model(), view), ROW_UNDER_DRAWING - top);
-    // Only the row that the verdict's newline pushes up.
+    // The history gains one row, the one the verdict's newline pushes up.
+    // The panel's newlines all come before the first present, which paints
+    // the window whole at the top they give.
     Rows pushed;
     if (top > 0) {
         pushed.push_back(expected_line(golden_screen(), size.columns, top - 1));
@@ -156,23 +161,26 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallBuffer,
                              return name_of(info.param);
                          });
 
-// A buffer large enough for the drawing gets the program's text as it comes, and
-// nothing from the view but the cursor where it waits: not a write in the
-// whole run. Its earlier text stays where the program draws nothing.
+// A buffer large enough for the drawing gets the program's text as it
+// comes. The view puts the cursor where it waits, and makes not one write
+// in the whole run. Its earlier text stays where the program draws nothing.
 TEST(BufferThatHoldsTheDrawing, IsLeftToTheProgramsOwnText) {
     expect_first_walk_in_process();
     BufferView view = run_with_sizes({{0, {100, 24}}});
     EXPECT_EQ(present_writes, 0);
     EXPECT_TRUE(is_large_enough_for_drawing(view));
     EXPECT_EQ(buffer_double::shown_at(20, SCREEN_COLUMNS, 100), "ld, earlier line 20 ");
-    // The verdict's newline has scrolled the buffer; the bottom row is the one under it.
+    // Nothing scrolls here: no text goes through buffer_print, so the view's
+    // top stays 0. The row under the verdict, 24, is clamped to the bottom
+    // row, 23.
     EXPECT_EQ(buffer_row_under_drawing(virtual_console::model(), view), 23);
 }
 
-// Resized during the run, and left so: painted whole at the new size at the
-// first pause after each change, whatever the console had made of it, and
-// back at the absolute positions once it is large enough for the drawing again. Among the
-// steps: only the width changes, a buffer wider than the model, one taller.
+// Resized during the run, and left at the last size. At the first pause
+// after each change, the buffer is painted again at its new size, whatever
+// the console made of it. Once it is large enough for the drawing again, the
+// drawing is back at its own positions. Among the steps: only the width
+// changes, a buffer wider than the model, one taller.
 TEST(ResizedBuffer, IsPaintedAgainAtEachNewSize) {
     expect_first_walk_in_process();
     BufferView view = run_with_sizes({{0, {80, 30}},
@@ -191,9 +199,9 @@ TEST(ResizedBuffer, IsPaintedAgainAtEachNewSize) {
     EXPECT_FALSE(is_large_enough_for_drawing(view));
 }
 
-// The spans of changes only make a present cheaper: a view of a model whose
-// spans no view can use (as if never restarted) leaves the buffer the same,
-// pause for pause, through the whole run, its cursor and history too.
+// The spans of changes only make a present cheaper. A model whose spans no
+// view can use (as if never restarted) must leave the buffer the same,
+// pause for pause, through the whole run: its cells, cursor and history.
 class ChangeSpans : public ::testing::TestWithParam<Size> {};
 
 TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {

@@ -1,27 +1,29 @@
-// The console buffer: the Windows back end's choices (buffer_back_end.h),
-// every call made on the buffer double (support/buffer_double.h), which
-// holds earlier text at the start. The input chooses the buffer's size,
-// then steps like the VT view's (terminal_steps.cpp), but:
-//   text, move  through the back end: on a buffer large enough for the drawing,
-//               out as they come; on a smaller one, into the model alone
-//   frame, forget
-//               a pause: a look at the size, the present
-//   continue    a pause whose last look is recent: the present alone
-//   resize, stop
-//               the buffer takes a new size, holding junk, or the size of
-//               the last look again, holding what it held then; then, as a
-//               byte of the input says, a pause, or none, so that the text
-//               after it meets a buffer the back end has not seen; or, as
-//               that byte says, the buffer takes a new size later, in one
-//               of the ways consoles resize, between two console calls of
-//               the steps that follow, a pause's or a text's
-//   interrupt   Ctrl-C: the handler puts the cursor under the drawing; the end
-// After every call, the history holds only rows that the window rule
-// pushed, and no call writes past the buffer's edge. After every pause, the
-// buffer shows the model's window (support/back_end_checks.h), and the same
-// present again writes nothing. After Ctrl-C, the picture is as it was, and
-// the cursor at column 0 of the row under the lowest row drawn, or the
-// bottom row.
+// The console-buffer mode: steps through the Windows back end
+// (buffer_back_end.h), every call made on the buffer double
+// (support/buffer_double.h). The double holds earlier text at the start.
+// The input chooses the buffer's size. Then it takes the steps of the VT
+// mode (terminal_steps.cpp), which do this here:
+//   text, move     through the back end: on a buffer large enough for the
+//                  drawing they go out as they come; on a smaller one, into
+//                  the model alone
+//   frame, forget  a pause: a look at the size, then the present
+//   continue       a pause whose last look is recent: the present alone
+//   resize, stop   a byte of the input says which of these:
+//                  - the buffer takes a new size now, holding junk; or it
+//                    takes the size of the last look again, holding what it
+//                    held then. Then a pause, or none, so that the next text
+//                    may meet a buffer the back end has not seen.
+//                  - a resize later, in one of the ways consoles resize,
+//                    between two console calls of the steps that follow
+//   interrupt      Ctrl-C: the handler puts the cursor under the drawing,
+//                  and the run ends
+// The checks (support/back_end_checks.h):
+//   - after every call: the history holds only rows that the window rule
+//     pushed, and no call writes past the buffer's edge;
+//   - after every pause: the buffer shows the model's window, and the same
+//     present again writes nothing;
+//   - after Ctrl-C: the picture is as it was, and the cursor is at column 0
+//     of the row under the lowest row drawn, or on the bottom row.
 #include <string>
 
 #include "console/buffer_back_end.h"
@@ -99,9 +101,10 @@ void resize(BufferSession& session, int columns, int rows) {
     }
 }
 
-// A resize before the skip + 1st console call from now on. Its size is
-// neither the buffer's nor the one the back end last saw, which is all the
-// back end may know when it comes: a size given back, nobody could tell.
+// A resize before the (skip + 1)th console call from now on. Its size is
+// not the buffer's, or it would be no resize. Nor is it the size the back
+// end last saw: a buffer given that size back could not be told from one
+// never resized.
 void resize_between_calls(BufferSession& session, int columns, int rows, int skip,
                           buffer_double::Resize kind) {
     const BufferView& view = session.back_end.view;

@@ -1,10 +1,11 @@
-// The program's own stream on the console buffer: its real run, recorded
-// once through set_cursor, print_text and pause_ms of its own, replayed on
-// the Windows back end over the buffer double, which the input resizes at
-// any moment (in the final pause too) in any of the ways consoles resize,
-// and maybe interrupts with Ctrl-C. From the first event on, every call is
-// checked as the console-buffer steps check theirs (buffer_steps.cpp), and
-// after Ctrl-C no call may come at all.
+// The program's own stream on the console buffer. The program's real run
+// is recorded once, through this file's own set_cursor, print_text and
+// pause_ms; print_text formats through the program's format_text. The run
+// is then replayed on the Windows back end over the buffer double. The
+// input resizes the buffer at any moment, in the final pause too, in any of
+// the ways consoles resize. It may also interrupt the run with Ctrl-C. From
+// the first event on, every call is checked as the console-buffer steps
+// check theirs (buffer_steps.cpp). After Ctrl-C no call may come at all.
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -160,7 +161,8 @@ void happen_until(StreamClock::time_point until, bool at_then = false) {
     }
 }
 
-// A size near the one given, or any.
+// A size near the one given (within 3) when the byte is below 160, else any.
+// Either way from 1 to largest.
 int size_near(Input& input, int size, int largest) {
     int choice = input.byte();
     int near = size + choice % 7 - 3;
@@ -176,6 +178,10 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     stream.events.clear();
     int event_columns = columns;
     int event_rows = rows;
+    // Each event takes five bytes. Two give its moment, counted back from
+    // the run's end. One says what it is: Ctrl-C when it is 7 modulo 8, else
+    // a resize of kind RESIZE_KINDS[byte % 4]. Then one each for the columns
+    // and the rows, near the last event's, or the start's (size_near).
     while (!input.empty()) {
         StreamEvent event = {};
         int high = input.byte();

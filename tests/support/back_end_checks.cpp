@@ -117,7 +117,7 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
                    ? "a refused call, and the back end did not look at the buffer"
                    : "";
     }
-    // A newline below the model's bottom row counts as one to the row under it.
+    // A newline below the model's last row counts as one to the row under it.
     int lowest = model.newline_row < SCREEN_ROWS ? model.newline_row : SCREEN_ROWS;
     int pushed_out = lowest - (view.rows - 1);
     if (view.top != (pushed_out > 0 ? pushed_out : 0)) {

@@ -10,9 +10,9 @@
 // Forgets what the checks saw of an earlier run: before each.
 void start_checks();
 
-// What is known just before a call into the back end.
+// What is known just before a call into the back end, for call_fault.
 struct BeforeCall {
-    int top;
+    int top;               // the window's
     bool size_known;       // the back end knows the buffer's size
     bool picture_known;    // and what it shows
     std::size_t scrolled;  // rows that scrolls have pushed into the history
@@ -23,29 +23,45 @@ struct BeforeCall {
 
 BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 
-// What is wrong after the call, or "": scrolls push rows into the buffer's
-// history only when the window moves down over a picture the back end
-// knows, and they are the rows that left the window's top: as many as it
-// moved, or as the buffer has, if fewer; fewer still if the console
-// resized the buffer during the call. What the console itself pushes at a
-// resize is its own. No call may write past the buffer's edge that the back
-// end knows; one that it cannot know yet, resized since the last look,
-// leaves what a resize leaves, and the next look paints it. Right after a
-// refused call, which tells of a resize, comes a look at the size and
-// nothing else; after it, nothing is written but by a present.
+// What is wrong after a call into the back end, or "". It checks four
+// things.
+//
+// History. A scroll pushes rows into the buffer's history only when the
+// window's top moves down over a picture the back end knows. It pushes the
+// rows that left the top, in order, as many as this:
+//   pushed = min(top after - top before, rows)
+// From top 0 to top 2 on 24 rows, it pushes model rows 0 and 1. A resize
+// during the call may stop the scroll short, so then fewer may come. What
+// the console itself pushes at a resize is its own, and not counted.
+//
+// Edges. No call writes past the buffer's edge as the back end knows it. A
+// buffer resized since the last look is excused. The call leaves what a
+// resize leaves there, and the next look has it painted again.
+//
+// A refusal. A refused call tells of a resize, so the next call must be a
+// look at the size. After that, nothing writes until a present.
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 
-// What is wrong right after a present, or "". A buffer smaller than the
-// drawing shows the model's window and nothing else; on one large enough for it,
-// each character the program drew shows where the model has it, and no
-// text the program wrote stays where the window shows something else. The
-// window's top row shows the model row under those that the lowest newline
-// took below the buffer's bottom row, and the cursor waits where it may. A
-// buffer resized since the last look is not known yet, unless the console
-// refused a call since (more than refused_before_resize), which tells of it.
+// What is wrong right after a present, or "". Nothing is checked after
+// Ctrl-C.
+//
+// A buffer smaller than the drawing shows the model's window and nothing
+// else. On one large enough for it, each character the program drew shows
+// where the window has it. No text the program wrote stays where the
+// window shows something else. Other cells may keep the earlier text.
+//
+// The window's top follows the lowest newline, as a terminal scrolls:
+//   top = max(min(newline_row, SCREEN_ROWS) - (rows - 1), 0)
+// A newline to row 24 on 24 rows: top 1. The cursor waits where it may
+// (cursor_fault).
+//
+// A buffer resized since the last look is not known yet, so it is not
+// checked. But a refusal since the resize tells of it, and then the back
+// end must have looked. refused_before_resize is the double's count of
+// refusals before the resize.
 std::string present_fault(const BufferBackEnd& back_end, int refused_before_resize);
 
-// Where Ctrl-C leaves the console's cursor: column 0 of the row under the
-// lowest row drawn, or of the buffer's top or bottom row where that row is
-// above or below the buffer.
+// Where Ctrl-C must leave the console's cursor: column 0 of the row under
+// the lowest row drawn. A row above the buffer becomes its top row, and one
+// below it its bottom row.
 Position cursor_after_ctrl_c(const BufferBackEnd& back_end);

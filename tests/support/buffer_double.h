@@ -1,22 +1,28 @@
-// A double of a Windows console screen buffer, behind the BufferConsole that
-// the Windows back end hands to buffer_view: cells (two for a wide
-// character), a cursor, a history of the rows scrolled off its top, and a
-// size the test sets. Like a real buffer, it holds earlier text when the
-// program starts, with earlier lines in its history, and junk after a
-// resize. It records every call that would go wrong on a real console: a
-// write or a blank that starts in the buffer and runs past its edge, where
-// it would wrap. A write or a blank from a cell it does not have, a cursor
-// put where it cannot go, and a scroll of a buffer of another size than
-// its own, it refuses, as a real one does. It tells which cells hold text
-// the program wrote, wherever a scroll or a resize has taken them, and
-// which rows a scroll pushed into its history.
+// A double of a Windows console screen buffer. It sits behind the
+// BufferConsole that the Windows back end hands to buffer_view. It has cells
+// (two for a wide character), a cursor, a history of the rows scrolled off
+// its top, and a size the test sets. Like a real buffer, it holds earlier
+// text when the program starts, with earlier lines in its history. After a
+// resize it holds junk.
 //
-// A resize leaves it as one of the kinds of console leaves its buffer:
-// holding nothing but junk; or keeping its rows at the top, cut at the
-// bottom when it shrinks and with junk rows under them when it grows; or
-// pushing its top rows into the history when it shrinks, as far as keeps
-// the cursor's row in view; or that, and pulling rows back from the history
-// over its top when it grows. Cells that come in from outside hold junk.
+// It refuses what a real console refuses. That is a write or a blank from
+// a cell it lacks, a cursor put where it cannot go, and a scroll that names
+// another size. A write or a blank that starts in the buffer but runs past
+// its edge would wrap on a real console. The double records it as a fault.
+//
+// It tells which cells hold text the program wrote, wherever a scroll or a
+// resize has taken them. It tells which rows a scroll pushed into its
+// history.
+//
+// A resize leaves it as one of four kinds of console leaves its buffer:
+//   junk         it holds nothing but junk
+//   keeps_top    its rows stay at the top: cut at the bottom when it
+//                shrinks, with junk rows under them when it grows
+//   pushes_top   when it shrinks, its top rows go into the history, as many
+//                as keep the cursor's row in view; then as keeps_top
+//   pulls_back   as pushes_top, and when it grows, rows come back from the
+//                history over its top
+// Cells that come in from outside hold junk.
 #pragma once
 
 #include <string>
@@ -31,9 +37,9 @@ using Rows = std::vector<std::string>;
 
 enum class Resize { junk, keeps_top, pushes_top, pulls_back };
 
-// A resize that comes just before a call, as one may come between any two
-// calls of the back end: before the skip + 1st call whose log entry starts
-// with `call` ("" for any call). None while columns is 0.
+// A resize due just before a call, as one may come between any two calls
+// of the back end. It comes before the (skip + 1)th call whose log entry
+// starts with `call` ("" for any call). None is due while columns is 0.
 struct PendingResize {
     std::string call;
     int skip;
@@ -46,7 +52,7 @@ struct Buffer {
     int columns = 0;
     int rows = 0;
     std::vector<std::vector<std::string>> cells;  // UTF-8 of each cell; "" for a right half
-    std::vector<std::vector<bool>> programs;      // whether the program wrote the cell
+    std::vector<std::vector<bool>> programs;      // whether the cell holds the program's text
     Rows history;                                 // trailing blanks dropped
     std::vector<std::vector<bool>> history_programs;
     // Every row that a scroll pushed into the history, in order, even one
@@ -58,10 +64,13 @@ struct Buffer {
     int looks = 0;                  // at its size
     int refused = 0;                // calls at a cell it does not have, and scrolls of another size
     int refused_before_resize = 0;  // of those, before the last resize
-    // Every call, with its arguments, which the checks read: "write TEXT at
-    // (x, y)", "blank N at (x, y)", "cursor to (x, y)", "scroll N from row
-    // Y" (followed by the "cursor to" it makes, unless refused), "look"; a
-    // refused one ends in " (refused)".
+    // Every call, with its arguments, one entry each. The checks read it.
+    //   "write TEXT at (x, y)"
+    //   "blank N at (x, y)"
+    //   "cursor to (x, y)"
+    //   "scroll N from row Y", then the "cursor to" it makes, unless refused
+    //   "look"
+    // A refused call's entry ends in " (refused)".
     Rows log;
     Rows faults;
     std::size_t faults_before_resize = 0;  // of those, at the last resize
@@ -99,7 +108,7 @@ Rows shown();
 std::vector<std::string> cells_of(const std::string& line);
 
 // Where the buffer holds text that the program wrote (not blanks) other than
-// what the window shows, one line each: rows[y] is the window's row y, one
+// what the window shows, one line each. window[y] is the window's row y, one
 // string a cell. Empty when there is none.
 Rows misplaced_program_text(const std::vector<std::vector<std::string>>& window);
 
