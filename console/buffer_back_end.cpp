@@ -74,9 +74,11 @@ void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool 
     }
     // After a refusal, the buffer is painted again at once, at the size the
     // look found. A second refusal leaves it to the next present.
-    for (int tries = 0; tries < 2 && !present_buffer(back_end.screen, back_end.view, console);
-         ++tries) {
+    if (!present_buffer(back_end.screen, back_end.view, console)) {
         note_refusal(back_end, console);
+        if (!present_buffer(back_end.screen, back_end.view, console)) {
+            note_refusal(back_end, console);
+        }
     }
     restart_change_spans(back_end.screen);
 }

@@ -100,6 +100,10 @@ struct BufferView {
     int top;  // the model row on the buffer's top row (window_top)
     // What the buffer shows is not known: the next present paints it again.
     bool contents_unknown;
+    // Two index spaces: written_row_count and shown_versions count buffer
+    // rows, from the buffer's top; written_cells is indexed by model row, so
+    // a scroll moves the first two and leaves written_cells alone.
+    //
     // How many rows, from the buffer's top, may hold the program's own text,
     // at any size the buffer has had. A repaint covers them, so that none of
     // that text stays where the window no longer has it. Changed only by

@@ -213,7 +213,7 @@ void repaint_after_signals() {
         return;
     }
     TerminalSize size = read_terminal_size();
-    terminal_restart(terminal.back_end, size.columns, size.rows, size.line_feed_returns, resized,
+    terminal_repaint(terminal.back_end, size.columns, size.rows, size.line_feed_returns, resized,
                      output);
     resized = 0;
     continued = 0;

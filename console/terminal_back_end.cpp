@@ -34,7 +34,7 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out) {
     restart_change_spans(back_end.screen);
 }
 
-void terminal_restart(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
+void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
                       bool resized, Bytes& out) {
     restart_view(back_end.screen, back_end.view, columns, rows, line_feed_returns, resized, out);
     terminal_present(back_end, out);

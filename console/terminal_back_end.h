@@ -43,7 +43,7 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out);
 // After SIGCONT, or SIGWINCH (resized): somebody else may have written on
 // the terminal, or moved what it showed; starts the view again at the size
 // now, and presents.
-void terminal_restart(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
+void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
                       bool resized, Bytes& out);
 
 // After a signal that ends or stops the run: the whole picture again,

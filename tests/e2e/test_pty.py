@@ -186,7 +186,11 @@ class PtyTest(unittest.TestCase):
                  "resizes back and forth": ([resize(80, 28), resize(80, 30), resize(70, 30)],
                                             3, 3),
                  "a stop resized": ([stop_resized(80, 28), stop_resized(80, 30),
-                                     stop_resized(70, 30)], 3, 3)}
+                                     stop_resized(70, 30)], 3, 3),
+                 # The program's own stop. Here its process group has no
+                 # shell to continue it, so the system drops the stop: the
+                 # picture that the signal sends, and no SIGCONT after it.
+                 "SIGTSTP that cannot stop": ([send("TSTP")] * 3, 3, 0)}
         runs = [PtyRun([MAZEWALK]) for _ in cases]
         actions = []
         for name in cases:

@@ -212,7 +212,7 @@ void restart(Session& session, int columns, int rows, bool resized) {
     session.frame_starts.push_back(session.fed.size());
     Rows scrolled_away = lines_for_scrollback(session, true, resized);
     send(session, [&](Bytes& out) {
-        terminal_restart(session.back_end, columns, rows, session.line_feed_returns, resized, out);
+        terminal_repaint(session.back_end, columns, rows, session.line_feed_returns, resized, out);
     });
     check_frame(session, scrolled_away);
 }
@@ -273,7 +273,11 @@ void lose_frames(Session& session, Loss loss) {
 void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 0}) {
     lose_frames(session, loss);
     if (echo) {
+        // The echo may wrap at the last column and scroll the terminal
+        // itself: before the first frame the cursor is where the earlier
+        // output left it. What the echo pushes is the tty's, not ours.
         feed(session, echoed);
+        skip_scrollback(session);
     }
     const Screen& screen = session.back_end.screen;
     const TerminalView& view = session.back_end.view;
