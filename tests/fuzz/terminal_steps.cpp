@@ -126,8 +126,8 @@ void skip_scrollback(Session& session) {
 }
 
 // The lines that a pause must push into the scrollback.
-// Before the first frame: all the terminal shows. The blank terminal then
-// stands for the model's window, wherever that is.
+// Before the first frame: all the terminal shows, by the scroll-away. The
+// blank terminal then stands for the model's window, wherever that is.
 // After it: the rows that leave the window, as the terminal showed them.
 // A restart starts the view where the window is, so no row leaves it. After
 // a resize, a restart erases the terminal first: its lines moved anywhere.
@@ -173,14 +173,19 @@ void check_frame(Session& session, const Rows& scrolled_away) {
     }
 }
 
-// A pause. The first one sends the scroll-away alone, and the terminal has
-// read it before the frame is written (console_posix.cpp drains it). So a
-// loss of frames never takes it with them.
-void frame(Session& session) {
-    Rows scrolled_away = lines_for_scrollback(session, false, false);
+// Before anything else, the program sends the scroll-away alone. The
+// terminal has read it before the first frame is written: console_posix.cpp
+// drains it. So a loss of frames never takes it with them.
+void scroll_away_alone(Session& session) {
     if (!session.back_end.scrolled_away) {
         send(session, [&](Bytes& out) { terminal_scroll_away(session.back_end, out); });
     }
+}
+
+// A pause.
+void frame(Session& session) {
+    Rows scrolled_away = lines_for_scrollback(session, false, false);
+    scroll_away_alone(session);
     session.frame_starts.push_back(session.fed.size());
     send(session, [&](Bytes& out) { terminal_present(session.back_end, out); });
     check_frame(session, scrolled_away);
@@ -209,8 +214,13 @@ void check_earlier_kept(const Session& session) {
 // A SIGCONT or a SIGWINCH (resized), at the terminal's size now: the
 // repaint is a frame.
 void restart(Session& session, int columns, int rows, bool resized) {
-    session.frame_starts.push_back(session.fed.size());
     Rows scrolled_away = lines_for_scrollback(session, true, resized);
+    if (!resized) {
+        // After a resize the terminal's lines moved anywhere, and the
+        // restart erases them before the scroll-away.
+        scroll_away_alone(session);
+    }
+    session.frame_starts.push_back(session.fed.size());
     send(session, [&](Bytes& out) {
         terminal_repaint(session.back_end, columns, rows, session.line_feed_returns, resized, out);
     });
