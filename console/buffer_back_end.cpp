@@ -74,9 +74,9 @@ void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool 
     }
     // After a refusal, the buffer is painted again at once, at the size the
     // look found. A second refusal leaves it to the next present.
-    if (!present_buffer(back_end.screen, back_end.view, console)) {
+    if (!update_buffer(back_end.screen, back_end.view, console)) {
         note_refusal(back_end, console);
-        if (!present_buffer(back_end.screen, back_end.view, console)) {
+        if (!update_buffer(back_end.screen, back_end.view, console)) {
             note_refusal(back_end, console);
         }
     }

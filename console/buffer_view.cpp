@@ -232,7 +232,7 @@ void forget_buffer_view(BufferView& view) {
     view.contents_unknown = true;
 }
 
-bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
+bool update_buffer(const Screen& screen, BufferView& view, const BufferConsole& console) {
     if (is_large_enough_for_drawing(view)) {
         // The text went out as it came; the cursor goes where it waits.
         bool painted = !view.contents_unknown || repaint_drawing(screen, view, console);

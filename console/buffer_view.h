@@ -20,8 +20,10 @@
 //   state            print                           present
 //   interrupted      nothing                         nothing
 //   large, known     writes the cells the text       rests the cursor
-//                    changed or covered; the
-//                    verdict's newline scrolls
+//                    changed, and those it covered
+//                    that are not written since
+//                    the last paint; the verdict's
+//                    newline scrolls
 //   large, unknown   into the model alone            repaint_drawing, which makes
 //                                                    it known; rests the cursor
 //   small, known     into the model alone            if the window's top moved
@@ -42,9 +44,10 @@
 //   refusal            unknown, then a look at once      Ctrl-C's cursor: nothing
 //                                                        follows
 //
-// A refused print makes no other call: its text waits in the model for the
-// next present. A refused present is made once more, at the size the look
-// found. A second refusal leaves the buffer to the next present.
+// A refused print writes nothing more. It looks at once, as every refusal
+// does, and its text waits in the model for the next present. A refused
+// present is made once more, at the size the look found. A second refusal
+// leaves the buffer to the next present.
 //
 // A pause presents at once. Then it looks whenever the last look is 100 ms
 // old (SIZE_LOOK_INTERVAL), and presents after each look. At the start the
@@ -92,8 +95,10 @@ struct BufferConsole {
 };
 
 // What the back end knows of the buffer. It keeps no copy of the picture:
-// the model has that. It keeps the size at the last look, the window's top,
-// and which version of each model row the buffer shows.
+// the model has that. It keeps the size at the last look and the window's
+// top. It keeps whether what the buffer shows is known, which version of
+// each model row it shows, and what the program wrote there since the
+// last paint.
 struct BufferView {
     int columns;  // at the last look
     int rows;
@@ -142,9 +147,10 @@ void forget_buffer_view(BufferView& view);
 // first, since a scroll is made only on a buffer of the size last seen.
 bool would_present_scroll(const Screen& screen, const BufferView& view);
 
-// Brings the buffer up to date with the model at a pause, and the cursor
-// to where it waits. False when the console refused a call.
-bool present_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
+// Brings the buffer up to date with the model, and the cursor to where it
+// waits. False when the console refused a call. buffer_present
+// (buffer_back_end.h) calls it, with the looks around it.
+bool update_buffer(const Screen& screen, BufferView& view, const BufferConsole& console);
 
 // Writes, where the buffer shows them, the cells that one text changed. It
 // also writes the cells the text covered but left as they were, if the back

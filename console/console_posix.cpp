@@ -15,10 +15,11 @@
 //   SIGTERM                                                then the signal's
 //   SIGTSTP                                                own action
 //
-// The two builds differ only in how SIGCONT and SIGWINCH are taken: by
-// sigtimedwait (Linux), or by their handlers while pselect unblocks them
-// (macOS, and -DHAVE_SIGTIMEDWAIT=0). Both stay blocked but while a pause
-// sleeps, so a repaint never comes in the middle of a frame.
+// The two builds differ only in how SIGCONT and SIGWINCH are taken. With
+// sigtimedwait (Linux) they stay blocked all the time, and the sleep takes
+// them. With pselect (macOS, and -DHAVE_SIGTIMEDWAIT=0) they are unblocked
+// only while a pause sleeps, and their handlers run then. Either way a
+// repaint never comes in the middle of a frame.
 // The flags are looked at in sleep_until, before each sleep and after it,
 // and at exit. write_all and scroll_away_first give up at ending_signal.
 //

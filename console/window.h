@@ -93,7 +93,7 @@ inline Columns whole_characters(const ScreenRow& row, Columns range, int end) {
 // next row; on the bottom row that scrolls the whole window. So the cursor
 // never waits in the last column: on 80 columns, a cursor at column 79 waits
 // at 78. On a window one column wide the echo wraps anyway, so there the
-// cursor never waits on the bottom row.
+// cursor never waits on the bottom row, unless the window has one row.
 Position resting_cursor(const Screen& screen, int top, int columns, int rows);
 
 // The window row under the lowest row drawn: lowest_drawn_row + 1 - top, at

@@ -50,6 +50,8 @@ struct Event {
     const char* before_call = nullptr;
 };
 
+// The whole run under test: the back end, the events still to come, the
+// test's clock, and what the checks have seen.
 struct ProgramRun {
     BufferBackEnd back_end;
     std::vector<Event> events;
@@ -65,10 +67,10 @@ struct ProgramRun {
     Clock::time_point last_resize = start;
     // When a present first found the buffer at its size after the last resize.
     Clock::time_point caught_up = start;
-} run;
+} program;
 
 void fail_with(const std::string& what) {
-    ADD_FAILURE() << what << " at " << (run.current - run.start) / milliseconds(1) << " ms";
+    ADD_FAILURE() << what << " at " << (program.current - program.start) / milliseconds(1) << " ms";
 }
 
 void fail_if(const std::string& fault) {
@@ -83,22 +85,22 @@ void fail_if(const std::string& fault) {
 // wait for the next scheduled look.
 template <typename Call>
 void checking_history(Call call, bool present = false) {
-    BeforeCall before = before_call(run.back_end, present);
+    BeforeCall before = before_call(program.back_end, present);
     call();
-    fail_if(call_fault(before, run.back_end));
+    fail_if(call_fault(before, program.back_end));
     bool refused = false;
     for (std::size_t i = before.calls; i < buffer.log.size(); ++i) {
         refused |= buffer.log[i].find("(refused)") != std::string::npos;
         refused &= buffer.log[i] != "look";
     }
-    if (refused && !run.back_end.interrupted) {
+    if (refused && !program.back_end.interrupted) {
         fail_with("a refused call, and no look at the buffer after it");
     }
     buffer.faults.clear();
 }
 
 bool size_known() {
-    const BufferView& view = run.back_end.view;
+    const BufferView& view = program.back_end.view;
     return view.columns == buffer.columns && view.rows == buffer.rows;
 }
 
@@ -107,9 +109,9 @@ template <typename Present>
 void checking_present(Present present) {
     bool caught_up = size_known();
     checking_history(present, true);
-    fail_if(present_fault(run.back_end, run.refused_before_resize));
+    fail_if(present_fault(program.back_end, program.refused_before_resize));
     if (!caught_up && size_known()) {
-        run.caught_up = run.current;
+        program.caught_up = program.current;
     }
 }
 
@@ -118,35 +120,36 @@ void checking_present(Present present) {
 // as a pause ends comes after the pause's last look. The program's next
 // call takes it, right before it is made.
 void happen_until(Clock::time_point until, bool at_then = false) {
-    while (run.next_event < run.events.size() &&
-           (run.start + milliseconds(run.events[run.next_event].at) < until ||
-            (at_then && run.start + milliseconds(run.events[run.next_event].at) == until))) {
-        const Event& event = run.events[run.next_event++];
-        run.current = std::max(run.current, run.start + milliseconds(event.at));
+    while (program.next_event < program.events.size() &&
+           (program.start + milliseconds(program.events[program.next_event].at) < until ||
+            (at_then &&
+             program.start + milliseconds(program.events[program.next_event].at) == until))) {
+        const Event& event = program.events[program.next_event++];
+        program.current = std::max(program.current, program.start + milliseconds(event.at));
         if (event.columns == 0) {
-            buffer_interrupt(run.back_end, buffer_double::CONSOLE);
-            run.interrupted = true;
-            run.calls_at_interrupt = buffer.log.size();
-            EXPECT_EQ(buffer.cursor, cursor_after_ctrl_c(run.back_end)) << "after Ctrl-C";
+            buffer_interrupt(program.back_end, buffer_double::CONSOLE);
+            program.interrupted = true;
+            program.calls_at_interrupt = buffer.log.size();
+            EXPECT_EQ(buffer.cursor, cursor_after_ctrl_c(program.back_end)) << "after Ctrl-C";
         } else {
             if (event.before_call != nullptr) {
-                buffer.pending = {event.before_call, 0, event.columns, event.rows, run.kind};
+                buffer.pending = {event.before_call, 0, event.columns, event.rows, program.kind};
             } else {
-                buffer_double::resize(event.columns, event.rows, run.kind);
+                buffer_double::resize(event.columns, event.rows, program.kind);
             }
-            run.refused_before_resize = buffer.refused;
-            run.last_resize = run.current;
+            program.refused_before_resize = buffer.refused;
+            program.last_resize = program.current;
         }
     }
 }
 
-SteppedClock test_clock = {&run.current, happen_until};
+SteppedClock test_clock = {&program.current, happen_until};
 
 }  // namespace
 
 void set_cursor(std::int32_t x, std::int32_t y) {
-    happen_until(run.current, true);
-    checking_history([&] { buffer_set_cursor(run.back_end, x, y); });
+    happen_until(program.current, true);
+    checking_history([&] { buffer_set_cursor(program.back_end, x, y); });
 }
 
 void print_text(const char* format, ...) {
@@ -155,16 +158,16 @@ void print_text(const char* format, ...) {
     va_start(arguments, format);
     std::size_t length = format_text(text, sizeof text, format, arguments);
     va_end(arguments);
-    happen_until(run.current, true);
-    checking_history([&] { buffer_print(run.back_end, buffer_double::CONSOLE, text, length); });
+    happen_until(program.current, true);
+    checking_history([&] { buffer_print(program.back_end, buffer_double::CONSOLE, text, length); });
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {
-    happen_until(run.current, true);
-    buffer_pause(run.back_end, buffer_double::CONSOLE, test_clock, run.timing,
+    happen_until(program.current, true);
+    buffer_pause(program.back_end, buffer_double::CONSOLE, test_clock, program.timing,
                  milliseconds(milliseconds_to_pause),
                  [](auto present) { checking_present(present); });
-    ++run.pauses;
+    ++program.pauses;
 }
 
 namespace {
@@ -192,7 +195,7 @@ std::string trimmed(std::string line) {
 // A line of the drawing, as a buffer that wide shows it, that the lines
 // hold more often than the drawing does; "" if there is none.
 std::string repeated_drawing_line(const Rows& lines, int columns) {
-    const Screen& model = run.back_end.screen;
+    const Screen& model = program.back_end.screen;
     std::map<std::string, int> in_drawing;
     for (int row = 0; row <= model.lowest_drawn_row; ++row) {
         ++in_drawing[expected_line(model, columns, row)];
@@ -219,25 +222,25 @@ std::string repeated_drawing_line(const Rows& lines, int columns) {
 // After Ctrl-C, nothing more reaches the console.
 TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     const Case& c = std::get<0>(GetParam());
-    run = decltype(run)();
-    run.kind = std::get<1>(GetParam());
+    program = decltype(program)();
+    program.kind = std::get<1>(GetParam());
     buffer_double::start_with_earlier_text(c.columns, c.rows);
     start_checks();
-    run.events = c.events;
-    start_buffer_back_end(run.back_end, buffer_double::CONSOLE);
-    start_pause_timing(run.timing, run.start);
+    program.events = c.events;
+    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
+    start_pause_timing(program.timing, program.start);
     std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
     load_layout(maze, BUILTIN_LAYOUT);
     EXPECT_EQ(run_maze(maze), 0);
-    happen_until(run.current + milliseconds(1000000));
-    EXPECT_EQ(run.pauses, BUILTIN_PAUSES);
-    EXPECT_EQ(run.current - run.start, BUILTIN_RUN_TIME);
-    if (run.interrupted) {
-        EXPECT_EQ(buffer.log.size(), run.calls_at_interrupt) << "a call after Ctrl-C";
+    happen_until(program.current + milliseconds(1000000));
+    EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
+    EXPECT_EQ(program.current - program.start, BUILTIN_RUN_TIME);
+    if (program.interrupted) {
+        EXPECT_EQ(buffer.log.size(), program.calls_at_interrupt) << "a call after Ctrl-C";
         return;
     }
-    checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
-    EXPECT_LE(run.caught_up - run.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
+    checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
+    EXPECT_LE(program.caught_up - program.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
 
     const std::string verdict = "출구가 있다.";
     int under_verdict = std::min(VERDICT_ROW + 1, buffer.rows - 1);
@@ -304,15 +307,15 @@ INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole,
 
 // A fresh back end on a buffer of that size, holding earlier text.
 void start_run(int columns, int rows) {
-    run = decltype(run)();
+    program = decltype(program)();
     buffer_double::start_with_earlier_text(columns, rows);
     start_checks();
-    start_buffer_back_end(run.back_end, buffer_double::CONSOLE);
+    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
 }
 
 void print_checked(const std::string& text) {
     checking_history(
-        [&] { buffer_print(run.back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+        [&] { buffer_print(program.back_end, buffer_double::CONSOLE, text.data(), text.size()); });
 }
 
 std::string lines(int count) {
@@ -354,9 +357,10 @@ TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
                          std::to_string(size.y));
             start_run(size.x, size.y);
             print_checked(c.before);
-            checking_history([&] { buffer_set_cursor(run.back_end, c.x, c.y); });
+            checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
             print_checked(c.text);
-            checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
+            checking_present(
+                [] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
             Position expected = {c.cursor.x == LAST ? size.x - 2 : c.cursor.x,
                                  c.cursor.y == LAST ? size.y - 1 : c.cursor.y};
             EXPECT_EQ(buffer.cursor, expected);
@@ -398,7 +402,7 @@ TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
                 }
             }
             for (int time = 0; time < 2; ++time) {
-                checking_history([&] { buffer_set_cursor(run.back_end, c.x, c.y); });
+                checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
                 print_checked(c.text);
                 Rows shown = buffer_double::shown();
                 for (int row = 0; row < size.y; ++row) {
@@ -406,7 +410,7 @@ TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
                         << "row " << row << ", written " << time + 1;
                 }
                 checking_present(
-                    [] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
+                    [] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
             }
         }
     }
@@ -457,20 +461,22 @@ TEST(Refusal, IsHeededWhereverItComes) {
         SCOPED_TRACE(c.name);
         start_run(c.columns, c.rows);
         print_checked(lines(VERDICT_ROW));
-        checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, true); });
+        checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
         std::size_t history = buffer.history.size();
         buffer.pending = c.resize;
         if (c.walker_x >= 0) {
-            checking_history([&] { buffer_set_cursor(run.back_end, c.walker_x, VERDICT_ROW - 1); });
+            checking_history(
+                [&] { buffer_set_cursor(program.back_end, c.walker_x, VERDICT_ROW - 1); });
             print_checked("X");
-            checking_history([&] { buffer_set_cursor(run.back_end, 0, VERDICT_ROW); });
+            checking_history([&] { buffer_set_cursor(program.back_end, 0, VERDICT_ROW); });
         }
         print_checked("verdict\n");
-        checking_present([] { buffer_present(run.back_end, buffer_double::CONSOLE, false); });
+        checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, false); });
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
         EXPECT_EQ(buffer.history.size(), history + c.pushed);
-        EXPECT_EQ(buffer_double::shown(), expected_rows(run.back_end.screen, run.back_end.view.top,
-                                                        buffer.columns, buffer.rows));
+        EXPECT_EQ(buffer_double::shown(),
+                  expected_rows(program.back_end.screen, program.back_end.view.top, buffer.columns,
+                                buffer.rows));
     }
 }
 

@@ -91,7 +91,7 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
             look_at_buffer(view, buffer.columns, buffer.rows);
         }
         buffer.log.clear();
-        present_buffer(model, view, buffer_double::CONSOLE);
+        update_buffer(model, view, buffer_double::CONSOLE);
         for (const std::string& call : buffer.log) {
             present_writes += call.compare(0, 6, "cursor") != 0;
         }
@@ -219,10 +219,10 @@ TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {
         const Screen& model = virtual_console::model();
         without = without_change_spans(model);
         buffer_double::Buffer before = buffer;
-        present_buffer(model, with_spans, buffer_double::CONSOLE);
+        update_buffer(model, with_spans, buffer_double::CONSOLE);
         buffer_double::Buffer with = buffer;
         buffer = before;
-        present_buffer(without, without_spans, buffer_double::CONSOLE);
+        update_buffer(without, without_spans, buffer_double::CONSOLE);
         buffer_double::Buffer without_spans_shown = buffer;
         std::string when = "pause " + std::to_string(pauses++);
         ASSERT_EQ(without_spans_shown.cells, with.cells) << when;
