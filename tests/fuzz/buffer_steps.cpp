@@ -90,6 +90,7 @@ void resize(BufferSession& session, int columns, int rows) {
         buffer.history = now.history;
         buffer.history_programs = now.history_programs;
         buffer.scrolled = now.scrolled;
+        buffer.scrolled_before_resize = now.scrolled.size();
         buffer.refused = now.refused;
         buffer.refused_before_resize = now.refused;
         buffer.pending = {};
