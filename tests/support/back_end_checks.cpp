@@ -123,6 +123,14 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
     return "";
 }
 
+bool present_gave_up(std::size_t first_call) {
+    int refused = 0;
+    for (std::size_t i = first_call; i < buffer.log.size(); ++i) {
+        refused += buffer.log[i].find("(refused)") != std::string::npos;
+    }
+    return refused >= 2 && buffer.log.back() == "look";
+}
+
 std::string present_fault(const BufferBackEnd& back_end, int refused_before_resize) {
     const Screen& model = back_end.screen;
     const BufferView& view = back_end.view;

@@ -45,6 +45,12 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 // look at the size. After that, nothing writes until a present.
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
 
+// Whether a present gave up, as it may at its second refusal: two of its
+// calls were refused, and a look was its last. It leaves the buffer to the
+// next present, which must paint it. first_call: its first entry in the
+// double's log.
+bool present_gave_up(std::size_t first_call);
+
 // What is wrong right after a present, or "". Nothing is checked after
 // Ctrl-C.
 //
