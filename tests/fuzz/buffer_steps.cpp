@@ -6,7 +6,9 @@
 //   text, move     through the back end: on a buffer large enough for the
 //                  drawing they go out as they come; on a smaller one, into
 //                  the model alone
-//   frame, forget  a pause: a look at the size, then the present
+//   frame, forget  a pause: a look at the size, then the present. A present
+//                  that gave up at its second refusal is followed at once by
+//                  the next
 //   continue       a pause whose last look is recent: the present alone
 //   resize, stop   a byte of the input says which of these:
 //                  - the buffer takes a new size now, holding junk; or it
@@ -21,7 +23,8 @@
 //   - after every call: the history holds only rows that the window rule
 //     pushed, and no call writes past the buffer's edge;
 //   - after every pause: the buffer shows the model's window, and the same
-//     present again writes nothing;
+//     present again writes nothing. A present that gave up at its second
+//     refusal is not done: the next one is, and is checked;
 //   - after Ctrl-C: the picture is as it was, and the cursor is at column 0
 //     of the row under the lowest row drawn, or on the bottom row.
 #include <string>
@@ -67,9 +70,18 @@ void call(BufferSession& session, const char* what, Call action, bool present = 
 // size first if look. The same present again must write nothing.
 void pause(BufferSession& session, bool look) {
     BufferBackEnd& back_end = session.back_end;
+    std::size_t first_call = buffer.log.size();
     call(
         session, "at a pause", [&] { buffer_present(back_end, buffer_double::CONSOLE, look); },
         true);
+    // Two resizes in one present, one before it and one between its calls,
+    // may have it give up. The program's next present comes within the
+    // pause, or at the next one.
+    if (present_gave_up(first_call)) {
+        call(
+            session, "at the present after one that gave up",
+            [&] { buffer_present(back_end, buffer_double::CONSOLE, false); }, true);
+    }
     check_fault("after a pause", present_fault(back_end, buffer.refused_before_resize));
     buffer.pending = {};  // the same present again, on the same buffer
     buffer.log.clear();
@@ -90,6 +102,7 @@ void resize(BufferSession& session, int columns, int rows) {
         buffer.history = now.history;
         buffer.history_programs = now.history_programs;
         buffer.scrolled = now.scrolled;
+        buffer.scrolled_before_resize = now.scrolled.size();
         buffer.refused = now.refused;
         buffer.refused_before_resize = now.refused;
         buffer.pending = {};

@@ -37,6 +37,16 @@ bool writes_cells(const std::string& entry) {
     return false;
 }
 
+// The window's top by the rule a terminal scrolls by: it follows the lowest
+// newline, and a newline below the model's last row counts as one to the
+// row under it.
+//   top = max(min(newline_row, SCREEN_ROWS) - (rows - 1), 0)
+// A newline to row 24 on 24 rows: top 1.
+int top_by_newlines(const Screen& model, int rows) {
+    int lowest = model.newline_row < SCREEN_ROWS ? model.newline_row : SCREEN_ROWS;
+    return std::max(lowest - (rows - 1), 0);
+}
+
 }  // namespace
 
 void start_checks() {
@@ -85,14 +95,21 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
         return "a call the console would get wrong: " + buffer.faults.front();
     }
     std::size_t gained = buffer.scrolled.size() - before.scrolled;
-    // Over a picture it knew, at a size that a resize during the call may
-    // have changed since.
-    bool moved = before.picture_known && view.top > before.top;
-    // The rows that left the top: no more than the buffer had before the
-    // call. A resize during the call may stop the scroll short of them.
+    // A resize during the call: nothing the back end knew holds after it, so
+    // no scroll may come then. One before it was made at the old size.
+    if (resized && buffer.scrolled.size() > buffer.scrolled_before_resize) {
+        return "a scroll after a resize, before the back end painted the buffer at its size";
+    }
+    // Where the window's top went at the size before the call. After a
+    // resize the view's top is the new size's, so the rule's at the old.
+    int top = resized ? top_by_newlines(back_end.screen, before.rows) : view.top;
+    // The rows that left the top, over a picture it knew: no more than the
+    // buffer had.
+    bool moved = before.picture_known && top > before.top;
     std::size_t left =
-        moved ? static_cast<std::size_t>(std::min(view.top - before.top, before.rows)) : 0;
-    if (resized ? gained > left : gained != left) {
+        moved ? static_cast<std::size_t>(std::min(top - before.top, before.rows)) : 0;
+    // A resize before the scroll has it refused: then none.
+    if (resized ? gained != 0 && gained != left : gained != left) {
         return "a scroll pushed " + std::to_string(gained) + " rows into the history";
     }
     for (std::size_t i = 0; i < gained; ++i) {
@@ -106,6 +123,14 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
     return "";
 }
 
+bool present_gave_up(std::size_t first_call) {
+    int refused = 0;
+    for (std::size_t i = first_call; i < buffer.log.size(); ++i) {
+        refused += buffer.log[i].find("(refused)") != std::string::npos;
+    }
+    return refused >= 2 && buffer.log.back() == "look";
+}
+
 std::string present_fault(const BufferBackEnd& back_end, int refused_before_resize) {
     const Screen& model = back_end.screen;
     const BufferView& view = back_end.view;
@@ -117,10 +142,7 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
                    ? "a refused call, and the back end did not look at the buffer"
                    : "";
     }
-    // A newline below the model's last row counts as one to the row under it.
-    int lowest = model.newline_row < SCREEN_ROWS ? model.newline_row : SCREEN_ROWS;
-    int pushed_out = lowest - (view.rows - 1);
-    if (view.top != (pushed_out > 0 ? pushed_out : 0)) {
+    if (view.top != top_by_newlines(model, view.rows)) {
         return "the window's top row is model row " + std::to_string(view.top);
     }
     buffer_double::Rows shown = buffer_double::shown();

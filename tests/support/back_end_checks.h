@@ -31,8 +31,11 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 // rows that left the top, in order, as many as this:
 //   pushed = min(top after - top before, rows)
 // From top 0 to top 2 on 24 rows, it pushes model rows 0 and 1. A resize
-// during the call may stop the scroll short, so then fewer may come. What
-// the console itself pushes at a resize is its own, and not counted.
+// during the call: a scroll before it was made at the old size, so `top
+// after` is where the window rule puts the top at that size; a scroll after
+// it is a fault. A 10 x 14 buffer scrolled from top 0 to 12, then grown to
+// 16 rows (top 10): 12 rows. Refused by the resize: none. What the console
+// itself pushes at a resize is its own, and not counted.
 //
 // Edges. No call writes past the buffer's edge as the back end knows it. A
 // buffer resized since the last look is excused. The call leaves what a
@@ -41,6 +44,12 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 // A refusal. A refused call tells of a resize, so the next call must be a
 // look at the size. After that, nothing writes until a present.
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end);
+
+// Whether a present gave up, as it may at its second refusal: two of its
+// calls were refused, and a look was its last. It leaves the buffer to the
+// next present, which must paint it. first_call: its first entry in the
+// double's log.
+bool present_gave_up(std::size_t first_call);
 
 // What is wrong right after a present, or "". Nothing is checked after
 // Ctrl-C.

@@ -229,6 +229,7 @@ void resize(int columns, int rows, Resize kind) {
     buffer.history = old.history;
     buffer.history_programs = old.history_programs;
     buffer.scrolled = old.scrolled;
+    buffer.scrolled_before_resize = old.scrolled.size();
     buffer.faults = old.faults;
     buffer.faults_before_resize = old.faults.size();
     buffer.refused = old.refused;

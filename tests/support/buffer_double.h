@@ -59,6 +59,7 @@ struct Buffer {
     // that a resize has pulled back since; the rows a resize pushed are not
     // among them.
     Rows scrolled;
+    std::size_t scrolled_before_resize = 0;  // of those, at the last resize
     Position cursor = {0, 0};
     int calls = 0;
     int looks = 0;                  // at its size
