@@ -30,11 +30,12 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 // window's top moves down over a picture the back end knows. It pushes the
 // rows that left the top, in order, as many as this:
 //   pushed = min(top after - top before, rows)
-// From top 0 to top 2 on 24 rows, it pushes model rows 0 and 1. A resize
-// during the call: a scroll before it was made at the old size, so `top
-// after` is where the window rule puts the top at that size; a scroll after
-// it is a fault. A 10 x 14 buffer scrolled from top 0 to 12, then grown to
-// 16 rows (top 10): 12 rows. Refused by the resize: none. What the console
+// From top 0 to top 2 on 24 rows, it pushes model rows 0 and 1.
+// A resize may come during the call. A scroll before it was made at the old
+// size. So `top after` is where the window rule puts the top at that size.
+// A scroll after the resize is a fault. A 10 x 14 buffer scrolled from top
+// 0 to 12, then grown to 16 rows (top 10): 12 rows. Refused by the resize:
+// none. What the console
 // itself pushes at a resize is its own, and not counted.
 //
 // Edges. No call writes past the buffer's edge as the back end knows it. A
