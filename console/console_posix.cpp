@@ -1,32 +1,36 @@
 // Console back end for POSIX terminals (Linux, macOS): the system calls,
-// the signal handlers and the sleeps. What each step sends is chosen in
+// the signal handlers and the sleep. What each step sends is chosen in
 // terminal_back_end.cpp, free of them; docs/architecture.md tells the flow
 // of a pause and of an interrupt.
 //
-// Signals, on a terminal. Each sets a flag; a pause acts on it.
+// Signals, on a terminal. Each handler sets a flag; the program acts on it
+// between its own calls, never inside a frame.
 //
-//   signal     flag           taken by                     acted on by
-//   SIGCONT    continued      sigtimedwait in the sleep,   repaint_after_signals:
-//                             or on_continue while         the view starts
-//                             pselect unblocks it          again, one repaint
-//   SIGWINCH   resized        the same, or on_resize       the same, erased
-//   SIGINT     ending_signal  on_ending_signal, at any     act_on_ending_signal:
-//   SIGQUIT                   moment                       the whole picture,
-//   SIGTERM                                                then the signal's
-//   SIGTSTP                                                own action
+//   signal     flag           blocked                  acted on by
+//   SIGCONT    continued      but in the sleep and     update_terminal: what the
+//                             in take_pending_repaints terminal shows goes to the
+//                                                      scrollback, then the whole
+//                                                      picture
+//   SIGWINCH   resized        the same                 update_terminal: lines a
+//                                                      taller terminal pulled back
+//                                                      go back, then the whole
+//                                                      picture, painted over
+//   SIGINT     ending_signal  only from the look at    act_on_ending_signal: the
+//   SIGQUIT                   the flags to the system  whole picture, then the
+//   SIGTERM                   call that waits          signal's own action
+//   SIGTSTP
 //
-// The two builds differ only in how SIGCONT and SIGWINCH are taken. With
-// sigtimedwait (Linux) they stay blocked all the time, and the sleep takes
-// them. With pselect (macOS, and -DHAVE_SIGTIMEDWAIT=0) they are unblocked
-// only while a pause sleeps, and their handlers run then. Either way a
-// repaint never comes in the middle of a frame.
-// The flags are looked at in sleep_until, before each sleep and after it,
-// and at exit. write_all and scroll_away_first give up at ending_signal.
+// A wait blocks the signals, looks at the flags, and only then waits in
+// pselect, which unblocks them all at once. So a signal that comes after the
+// look still ends the wait. Outside a wait the ending signals are not
+// blocked, so that a write blocked on a terminal that reads nothing gives
+// up at them. What follows the signal gives up after
+// EXIT_WRITE_PATIENCE_MS, so that the program still dies. A signal ignored
+// when the program started stays ignored.
 //
-// A write blocked on a terminal that reads nothing gives up at the signal.
-// What follows the signal gives up after EXIT_WRITE_PATIENCE_MS, so that
-// the program still dies. A signal ignored when the program started stays
-// ignored.
+// While the terminal's foreground process group is another one (the program
+// runs in the background), nothing is drawn: the walk and its pauses go on,
+// and back in the foreground the picture is painted as after a stop.
 //
 // When standard output is not a terminal, the text alone goes out, in
 // program order, with no escape sequence. It goes in one write() a pause,
@@ -67,6 +71,9 @@ constexpr int DEFAULT_ROWS = CLASSIC_ROWS + 1;
 struct {
     bool initialised;
     bool is_terminal;
+    // The terminal was another process group's since the last frame: the
+    // next is painted as after a stop.
+    bool was_away;
     TerminalBackEnd back_end;
 } terminal;
 
@@ -80,13 +87,14 @@ void flush_patiently(Bytes& pending);
 char exit_data[4096];
 Bytes exit_output = {exit_data, sizeof exit_data, 0, flush_patiently};
 
-// Set by the handlers, or by the pause that takes the signals, and acted on
-// by the pause.
+// Set by the handlers, and acted on between the program's calls.
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t ending_signal = 0;  // SIGINT, SIGQUIT, SIGTERM or SIGTSTP
 sigset_t repaint_signals;                 // SIGCONT and SIGWINCH
-sigset_t mask_while_sleeping;
+sigset_t handled_signals;                 // those and the ending signals
+sigset_t mask_outside_waits;              // the repaint signals blocked
+sigset_t mask_in_waits;                   // nothing of ours blocked
 
 long long monotonic_nanoseconds() {
     timespec now;
@@ -178,46 +186,94 @@ TerminalSize read_terminal_size() {
     return size;
 }
 
+// Waits up to `rest` for a signal, unless one came already. The signals
+// are blocked from the look at the flags to pselect, which unblocks them
+// all at once: one that comes in between still ends the wait.
+void wait_for_signal(const timespec& rest) {
+    sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
+    if (ending_signal == 0 && continued == 0 && resized == 0) {
+        pselect(0, nullptr, nullptr, nullptr, &rest, &mask_in_waits);
+    }
+    sigprocmask(SIG_SETMASK, &mask_outside_waits, nullptr);
+}
+
+// Lets a SIGCONT or SIGWINCH that is pending run its handler now. After a
+// stop the SIGCONT that resumed the program waits here, blocked.
+void take_pending_repaints() {
+    sigset_t pending;
+    if (sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGCONT) == 1 || sigismember(&pending, SIGWINCH) == 1)) {
+        sigprocmask(SIG_SETMASK, &mask_in_waits, nullptr);
+        sigprocmask(SIG_SETMASK, &mask_outside_waits, nullptr);
+    }
+}
+
+// Whether the terminal is ours to draw on. It is not while the shell has
+// put another process group in its foreground (we run with `bg`). A
+// terminal that cannot say, since it is not our controlling one, is ours.
+bool owns_terminal() {
+    pid_t foreground = tcgetpgrp(OUTPUT_FD);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// Waits until the terminal has read all our output, or a signal ends or
+// stops the run. tcdrain could wait for ever: a signal that came just
+// before it would not cut it short while the output is held with Ctrl-S.
+// So this looks at the queue every millisecond instead, in wait_for_signal.
+void drain_output() {
+    const timespec tick = {0, 1000000};
+    int queued = 0;
+    while (ending_signal == 0 && ioctl(OUTPUT_FD, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        wait_for_signal(tick);
+    }
+}
+
 // The scroll-away goes out alone before the first frame, and the terminal
 // must have read it before that frame is written. Ctrl-C makes the tty throw
 // away what the terminal has not yet read. Had the scroll-away gone with it,
-// the repaint after the signal would paint over the earlier lines.
-//
-// tcdrain waits until the terminal has read the bytes. It gives up with
-// EINTR at a signal that ends or stops the run, as a blocked write does.
-// Then the terminal may not have them, and the interrupt sends them again.
+// the repaint after the signal would paint over the earlier lines. A signal
+// that cuts the write or the drain short leaves it owed.
 void scroll_away_first() {
     if (terminal.back_end.scrolled_away) {
         return;
     }
     terminal_scroll_away(terminal.back_end, output);
     flush_output(output);
-    tcdrain(OUTPUT_FD);
+    drain_output();
     if (ending_signal != 0) {
         terminal_scroll_away_lost(terminal.back_end);
     }
 }
 
-// Sends what changed since the last frame. After a signal that ends or stops
-// the run, nothing: the interrupt sends the whole picture.
-void present_frame() {
+// Brings the terminal up to date: a repaint after SIGCONT or SIGWINCH, or
+// what changed since the last frame. A repaint signal that is pending is
+// taken first, so that no frame is made for a terminal that moved on. In
+// the background nothing is drawn, and the next frame in the foreground is
+// a repaint, as after a stop. After a signal that ends or stops the run,
+// nothing: the interrupt sends the whole picture.
+void update_terminal() {
+    take_pending_repaints();
+    if (!owns_terminal()) {
+        terminal.was_away = true;
+        continued = 0;
+        resized = 0;
+        return;
+    }
     scroll_away_first();
     if (ending_signal != 0) {
         return;
     }
-    terminal_present(terminal.back_end, output);
-    flush_output(output);
-}
-
-void repaint_after_signals() {
-    if (!continued && !resized) {
-        return;
+    if (continued != 0 || resized != 0 || terminal.was_away) {
+        TerminalSize size = read_terminal_size();
+        bool was_continued = continued != 0 || terminal.was_away;
+        continued = 0;
+        resized = 0;
+        terminal.was_away = false;
+        terminal_repaint(terminal.back_end, size.columns, size.rows, size.line_feed_returns,
+                         was_continued, output);
+    } else {
+        terminal_present(terminal.back_end, output);
     }
-    TerminalSize size = read_terminal_size();
-    terminal_repaint(terminal.back_end, size.columns, size.rows, size.line_feed_returns, resized,
-                     output);
-    resized = 0;
-    continued = 0;
     flush_output(output);
 }
 
@@ -226,18 +282,21 @@ void repaint_after_signals() {
 
 // Acts on a signal that ends or stops the run. It runs between two of the
 // program's calls, so the model is whole. It sends the whole picture again
-// and puts the cursor under the drawing. Then the signal's own action comes,
-// with the signal unblocked: the program dies, or stops until SIGCONT.
-// After a stop the run goes on. The SIGCONT that resumed it is still
-// pending, since it is blocked. The next sleep takes it and repaints, once.
+// and puts the cursor under the drawing, unless we run in the background.
+// Then the signal's own action comes, with the signal unblocked: the
+// program dies, or stops until SIGCONT. After a stop the run goes on. The
+// SIGCONT that resumed it is still pending, since it is blocked. The next
+// update_terminal takes it and repaints, once.
 void act_on_ending_signal() {
     int signal_number = ending_signal;
     if (signal_number == 0) {
         return;
     }
     ending_signal = 0;  // one that comes from here on is acted on next
-    terminal_interrupt(terminal.back_end, exit_output);
-    flush_patiently(exit_output);
+    if (owns_terminal()) {
+        terminal_interrupt(terminal.back_end, exit_output);
+        flush_patiently(exit_output);
+    }
     struct sigaction ours;
     sigaction(signal_number, nullptr, &ours);
     signal(signal_number, SIG_DFL);
@@ -249,10 +308,13 @@ void act_on_ending_signal() {
     sigaction(signal_number, &ours, nullptr);
 }
 
+// The last frame. A stop in the final pause whose `fg` came after its end
+// left SIGCONT pending: update_terminal takes it, and the whole picture
+// goes out before the program ends.
 void present_at_exit() {
     if (terminal.is_terminal) {
         act_on_ending_signal();
-        present_frame();
+        update_terminal();
     }
     flush_output(output);
 }
@@ -290,12 +352,21 @@ void install_unless_ignored(int signal_number) {
 }
 
 void install_handlers() {
+    sigset_t at_start;
+    sigprocmask(SIG_SETMASK, nullptr, &at_start);
     sigemptyset(&repaint_signals);
     sigaddset(&repaint_signals, SIGCONT);
     sigaddset(&repaint_signals, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &repaint_signals, &mask_while_sleeping);
-    sigdelset(&mask_while_sleeping, SIGCONT);
-    sigdelset(&mask_while_sleeping, SIGWINCH);
+    handled_signals = repaint_signals;
+    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) {
+        sigaddset(&handled_signals, signal_number);
+    }
+    mask_in_waits = at_start;
+    sigdelset(&mask_in_waits, SIGCONT);
+    sigdelset(&mask_in_waits, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &repaint_signals, &mask_outside_waits);
+    sigaddset(&mask_outside_waits, SIGCONT);
+    sigaddset(&mask_outside_waits, SIGWINCH);
     install_handler(SIGCONT, on_continue, true);
     install_handler(SIGWINCH, on_resize, true);
     install_unless_ignored(SIGINT);
@@ -321,40 +392,16 @@ void initialise_terminal() {
 
 // ---- Pauses -----------------------------------------------------------------
 
-// Sleeps for rest, or until SIGCONT or SIGWINCH comes. They are blocked but
-// while sleeping, so none can come between the look at the flags and the
-// sleep and go unnoticed until the pause is over.
-void sleep_or_wake(const timespec& rest) {
-#ifdef HAVE_SIGTIMEDWAIT
-    // Taken here, still blocked, in one system call lighter than pselect.
-    // Both may be pending: after a stop during which the terminal was
-    // resized. Both are taken now, so that one repaint, erased, follows.
-    const timespec no_wait = {0, 0};
-    siginfo_t taken;
-    int signal_number = sigtimedwait(&repaint_signals, &taken, &rest);
-    while (signal_number > 0) {
-        if (signal_number == SIGCONT) {
-            continued = 1;
-        } else if (signal_number == SIGWINCH) {
-            resized = 1;
-        }
-        signal_number = sigtimedwait(&repaint_signals, &taken, &no_wait);
-    }
-#else
-    // The handlers of both run while pselect lets them, before it returns.
-    pselect(0, nullptr, nullptr, nullptr, &rest,
-            terminal.is_terminal ? &mask_while_sleeping : nullptr);
-#endif
-}
-
-// Sleeps until end. SIGCONT or SIGWINCH wakes the sleep early: the repaint
-// goes out at once, then the sleep goes on to the pause's end. A stop ends
-// the same way: the run goes on with the rest of the pause.
+// Sleeps until end. A signal wakes the sleep early: a repaint goes out at
+// once, then the sleep goes on to the pause's end. A stop ends the same
+// way: the run goes on with the rest of the pause.
 void sleep_until(Clock::time_point end) {
     for (;;) {
         if (terminal.is_terminal) {
             act_on_ending_signal();
-            repaint_after_signals();
+            if (continued != 0 || resized != 0) {
+                update_terminal();
+            }
         }
         Clock::duration rest = end - Clock::now();
         if (rest <= Clock::duration::zero()) {
@@ -365,7 +412,11 @@ void sleep_until(Clock::time_point end) {
         timeout.tv_sec = static_cast<time_t>(seconds.count());
         timeout.tv_nsec = static_cast<long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count());
-        sleep_or_wake(timeout);
+        if (terminal.is_terminal) {
+            wait_for_signal(timeout);
+        } else {
+            nanosleep(&timeout, nullptr);
+        }
     }
 }
 
@@ -395,7 +446,7 @@ void print_text(const char* format, ...) {
 void pause_ms(std::int32_t milliseconds) {
     initialise_terminal();
     if (terminal.is_terminal) {
-        present_frame();
+        update_terminal();
     } else {
         flush_output(output);
     }

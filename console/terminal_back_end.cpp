@@ -35,8 +35,8 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out) {
 }
 
 void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
-                      bool resized, Bytes& out) {
-    restart_view(back_end.screen, back_end.view, columns, rows, line_feed_returns, resized, out);
+                      bool continued, Bytes& out) {
+    restart_view(back_end.screen, back_end.view, columns, rows, line_feed_returns, continued, out);
     terminal_present(back_end, out);
 }
 

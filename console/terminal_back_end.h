@@ -40,11 +40,14 @@ void terminal_scroll_away_lost(TerminalBackEnd& back_end);
 // At a pause: brings the terminal up to date with the model.
 void terminal_present(TerminalBackEnd& back_end, Bytes& out);
 
-// After SIGCONT, or SIGWINCH (resized): somebody else may have written on
-// the terminal, or moved what it showed; starts the view again at the size
-// now, and presents.
+// After SIGCONT or SIGWINCH: somebody else may have written on the
+// terminal, or moved what it showed. Starts the view again at the size now,
+// and paints the whole picture over what the terminal shows, with no erase
+// (a terminal may keep an erased screen in its scrollback). After a
+// continue, what the terminal shows (the picture as it stopped, and the
+// shell's lines) first goes to the scrollback, as at the start.
 void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
-                      bool resized, Bytes& out);
+                      bool continued, Bytes& out);
 
 // After a signal that ends or stops the run: the whole picture again,
 // whatever the terminal got of the last frames, and the cursor under the

@@ -14,8 +14,9 @@
 //                        one way to scroll the screen up into its scrollback
 //   CR LF                the same where it does not (after an interrupt only)
 //   CSI K                EL  erase from the cursor to the end of its row
-//   CSI J                ED  erase from the cursor to the end of the screen
-//   CSI H CSI 2 J        CUP, ED  erase the whole screen
+//   CSI J                ED  erase from the cursor to the end of the screen,
+//                        never from the top-left: a terminal may keep a
+//                        screen erased whole in its scrollback
 //   ESC \, CAN           ST, CAN  end a control string, cancel an escape
 //                        sequence (after an interrupt only)
 // Nothing else: no colour, no mode, no query, so nothing is ever read back.
@@ -497,16 +498,6 @@ void fill_view(TerminalView& view, char32_t cell) {
     }
 }
 
-// Erases the whole terminal, which then stands for the model's window.
-void erase_view(const Screen& screen, TerminalView& view, Bytes& out) {
-    put(out, "\x1b[H\x1b[2J", 7);
-    fill_view(view, BLANK);
-    view.top = window_top(screen, view.rows);
-    view.cursor_x = 0;
-    view.cursor_y = 0;
-    view.outside_unknown = false;
-}
-
 }  // namespace
 
 void start_view(TerminalView& view, int columns, int rows, bool line_feed_returns) {
@@ -535,14 +526,18 @@ void scroll_away(const Screen& screen, TerminalView& view, Bytes& out) {
 }
 
 void restart_view(const Screen& screen, TerminalView& view, int columns, int rows,
-                  bool line_feed_returns, bool resized, Bytes& out) {
-    bool erase = resized || columns != view.columns || rows != view.rows;
+                  bool line_feed_returns, bool continued, Bytes& out) {
+    int grown = rows - view.rows;
     start_view(view, columns, rows, line_feed_returns);
-    if (erase) {
-        erase_view(screen, view, out);
-    } else {
-        view.top = window_top(screen, view.rows);
+    if (continued) {
+        scroll_away(screen, view, out);
+        return;
     }
+    if (grown > 0) {
+        put_position(out, 0, rows - 1);
+        put_repeated(out, '\n', grown);
+    }
+    view.top = window_top(screen, view.rows);
 }
 
 void present(const Screen& screen, TerminalView& view, Bytes& out) {

@@ -54,11 +54,17 @@ void scroll_away(const Screen& screen, TerminalView& view, Bytes& out);
 
 // Starts the view again at the terminal's size now. Call it after somebody
 // else wrote on the terminal (the shell, while we were stopped), or after a
-// resize. Nothing it shows is known any more. A resized terminal has moved its
-// content anywhere, so it is erased. One of the same size is left as it is,
-// and the next present sends every cell of the window.
+// resize. Nothing it shows is known any more, so the next present paints
+// every cell of the window, over what is there. Nothing is erased whole: a
+// terminal may keep an erased screen in its scrollback.
+//   - continued: what the terminal shows goes to the scrollback first
+//     (scroll_away). It holds the picture as it stopped, and the shell's
+//     lines under it.
+//   - otherwise, a terminal that grew taller by k rows may have pulled k
+//     lines back from its scrollback over its top. k line feeds at its
+//     bottom row push them back: from 30 rows to 40, 10 line feeds.
 void restart_view(const Screen& screen, TerminalView& view, int columns, int rows,
-                  bool line_feed_returns, bool resized, Bytes& out);
+                  bool line_feed_returns, bool continued, Bytes& out);
 
 // Sends what differs between the view and the model's window, and leaves the
 // terminal's cursor at resting_cursor (window.h). Made of the phases below.

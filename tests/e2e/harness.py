@@ -373,7 +373,9 @@ class PtyRun:
 # The first word of the panel goes out with the first frame and with each whole
 # picture after it, never with a frame that only moves the walker.
 PANEL_LABEL = "방향전환".encode("utf-8")
+# Erases of the whole screen, which a terminal may keep in its scrollback.
 ERASE_SCREEN = b"\x1b[2J"
+ERASE_FROM_HOME = b"\x1b[H\x1b[J"
 
 
 def pictures_in(received):

@@ -8,8 +8,8 @@ import shlex
 import signal
 import unittest
 
-from harness import (ERASE_SCREEN, MAZEWALK, PtyRun, bottom_of_picture, clip, final_screen,
-                     layout, pictures_in)
+from harness import (ERASE_FROM_HOME, ERASE_SCREEN, MAZEWALK, PANEL_LABEL, PtyRun,
+                     bottom_of_picture, clip, final_screen, layout, pictures_in)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PAUSES = 39.0  # seconds: 742 moves of 50 ms, then 2 s, with a little to spare
@@ -25,6 +25,13 @@ def signal_then_wait(name, pictures):
         run.process.send_signal(getattr(signal, "SIG" + name))
         run.wait_for_pictures(pictures)
     return act
+
+
+def lines_kept(scrollback, written):
+    """The lines of written that begin a line of the scrollback, in its
+    order. A line written over the picture keeps the picture's cells to its
+    right."""
+    return [line for kept in scrollback for line in set(written) if kept.startswith(line)]
 
 
 def run_all(runs, actions):
@@ -46,21 +53,23 @@ class PtyTest(unittest.TestCase):
     def test_resized_and_left_at_a_new_size(self):
         # Shorter and narrower than the drawing, and larger than it. The
         # scrollback gets the blank screen scrolled away at the start, and
-        # what the terminal itself moves there as it shrinks. Then it gets
-        # only the rows that the verdict's newline pushes up: no copy of the
-        # drawing.
+        # what the terminal itself moves there as it shrinks. A terminal that
+        # grows pulls lines back from its scrollback; the program pushes
+        # them back before it paints. Then the scrollback gets only the rows
+        # that the verdict's newline pushes up: no copy of the drawing.
         sizes = [(60, 12), (100, 40)]
         runs = [PtyRun([MAZEWALK], 80, 30) for _ in sizes]
         actions = [[(4, lambda run, size=size: run.resize(*size))] for size in sizes]
         for run, status, (columns, rows) in zip(runs, run_all(runs, actions), sizes):
             with self.subTest(size=f"{columns}x{rows}"):
                 shown = self.assert_golden_end(run, status, columns, rows)
-                [pushed] = shown.pushed_by_resize
+                [moved] = shown.pushed_by_resize
+                pushed_by_shrink = max(moved, 0)
                 self.assertEqual(shown.scrollback[:30], [""] * 30)
                 _, top = bottom_of_picture(columns, rows)
                 verdict_pushed = [clip(line, columns).rstrip()
                                   for line in final_screen()[top - 1:top]]
-                self.assertEqual(shown.scrollback[30 + pushed:], verdict_pushed)
+                self.assertEqual(shown.scrollback[30 + pushed_by_shrink:], verdict_pushed)
 
     def test_ctrl_c_after_the_terminal_lost_the_last_frames(self):
         # A tty discards what the terminal has not yet received when it sees
@@ -132,6 +141,8 @@ class PtyTest(unittest.TestCase):
         # blank screen scrolled away at the start, what the shell's lines
         # pushed up, and the row that the verdict's newline pushes up.
         # Four times the shell's lines: more than the terminal's 12 rows.
+        # Every one of them must be in the scrollback, in order: the program
+        # pushes what the terminal shows there before it repaints.
         shell_lines = SHELL_LINES * 4
         ways = {"continue": [(4, lambda run: run.write_on_terminal(shell_lines)),
                              (4.5, lambda run: run.process.send_signal(signal.SIGCONT))],
@@ -145,8 +156,42 @@ class PtyTest(unittest.TestCase):
                 _, top = bottom_of_picture(80, 12)
                 self.assertEqual(shown.scrollback[:12], [""] * 12)
                 self.assertEqual(shown.scrollback[-1:], final_screen()[top - 1:top])
-                self.assertGreater(len(shown.scrollback), 13, "the shell's lines scrolled it")
+                written = [line for line in shell_lines.decode().split("\n") if line]
+                self.assertEqual(lines_kept(shown.scrollback, written), written)
                 self.assertEqual(pictures_in(run.sent), 2, "the first frame, then one repaint")
+
+    def test_a_stop_that_outlasts_a_pause_repaints_before_anything_else(self):
+        # SIGSTOP, the shell's lines, then SIGCONT after the pause that the
+        # stop cut short was due to end: mid-walk, and in the final pause
+        # (from 37.1 s to 39.1 s) with the continue after its end. The first
+        # bytes after the continue push what the terminal shows into the
+        # scrollback; then one whole picture follows, and no frame made for
+        # the terminal as it was before the stop. The run ends on the whole
+        # picture with the cursor under the verdict, the shell's lines kept.
+        scroll_away = b"\x1b[30H" + b"\r\n" * 30  # the tty adds each CR
+        cases = {"mid-walk": (4, 5), "in the final pause, fg after its end": (38, 40)}
+        runs = [PtyRun([MAZEWALK]) for _ in cases]
+        continued_at = [None] * len(runs)
+
+        def continue_run(index):
+            def act(run):
+                run.drain()
+                continued_at[index] = len(run.sent)
+                run.process.send_signal(signal.SIGCONT)
+            return act
+
+        actions = [[(stop, lambda run: run.process.send_signal(signal.SIGSTOP)),
+                    (stop + 0.5, lambda run: run.write_on_terminal(SHELL_LINES)),
+                    (resume, continue_run(index))]
+                   for index, (stop, resume) in enumerate(cases.values())]
+        for index, (run, status, name) in enumerate(zip(runs, run_all(runs, actions), cases)):
+            with self.subTest(case=name):
+                shown = self.assert_golden_end(run, status)
+                after = bytes(run.sent[continued_at[index]:])
+                self.assertTrue(after.startswith(scroll_away), after[:40])
+                self.assertEqual(after.count(PANEL_LABEL), 1)
+                written = [line for line in SHELL_LINES.decode().split("\n") if line]
+                self.assertEqual(lines_kept(shown.scrollback, written), written)
 
     def test_repaint_signals_keep_every_pause_whole(self):
         # SIGWINCH or SIGCONT every 100 ms or so through the last 8 s, each
@@ -164,9 +209,10 @@ class PtyTest(unittest.TestCase):
 
     def test_each_repaint_signal_brings_one_repaint(self):
         # Counted as the terminal receives them: a whole picture each time,
-        # none missing, none doubled; erased where the size changed. A stop
-        # during which the terminal was resized leaves both SIGWINCH and
-        # SIGCONT pending when it goes on: one erased repaint for the two.
+        # none missing, none doubled, and never an erase of the whole
+        # screen, which a terminal may keep in its scrollback. A stop during
+        # which the terminal was resized leaves both SIGWINCH and SIGCONT
+        # pending when it goes on: one repaint for the two.
         def stop_resized(columns, rows):
             return [lambda run: run.process.send_signal(signal.SIGSTOP),
                     lambda run: run.resize(columns, rows),
@@ -178,19 +224,17 @@ class PtyTest(unittest.TestCase):
         def resize(columns, rows):
             return [lambda run: run.resize(columns, rows)]
 
-        # Each case: its three rounds of steps, and the repaints and the
-        # erases that they bring in all.
-        cases = {"SIGCONT": ([send("CONT")] * 3, 3, 0),
-                 "a resize, then SIGCONT twice": ([resize(80, 28), send("CONT"), send("CONT")],
-                                                  3, 1),
-                 "resizes back and forth": ([resize(80, 28), resize(80, 30), resize(70, 30)],
-                                            3, 3),
+        # Each case: its three rounds of steps, and the repaints that they
+        # bring in all.
+        cases = {"SIGCONT": ([send("CONT")] * 3, 3),
+                 "a resize, then SIGCONT twice": ([resize(80, 28), send("CONT"), send("CONT")], 3),
+                 "resizes back and forth": ([resize(80, 28), resize(80, 30), resize(70, 30)], 3),
                  "a stop resized": ([stop_resized(80, 28), stop_resized(80, 30),
-                                     stop_resized(70, 30)], 3, 3),
+                                     stop_resized(70, 30)], 3),
                  # The program's own stop. Here its process group has no
                  # shell to continue it, so the system drops the stop: the
                  # picture that the signal sends, and no SIGCONT after it.
-                 "SIGTSTP that cannot stop": ([send("TSTP")] * 3, 3, 0)}
+                 "SIGTSTP that cannot stop": ([send("TSTP")] * 3, 3)}
         runs = [PtyRun([MAZEWALK]) for _ in cases]
         actions = []
         for name in cases:
@@ -201,10 +245,11 @@ class PtyTest(unittest.TestCase):
             actions.append(steps)
         for run, status, name in zip(runs, run_all(runs, actions), cases):
             with self.subTest(case=name):
-                _, repaints, erases = cases[name]
+                _, repaints = cases[name]
                 self.assertEqual(status, 0)
                 self.assertEqual(pictures_in(run.sent), 1 + repaints)
-                self.assertEqual(run.sent.count(ERASE_SCREEN), erases)
+                self.assertEqual(run.sent.count(ERASE_SCREEN), 0)
+                self.assertEqual(run.sent.count(ERASE_FROM_HOME), 0)
 
     def test_earlier_output_kept_when_the_first_frame_never_arrives(self):
         # Output held with Ctrl-S before the program writes anything, then

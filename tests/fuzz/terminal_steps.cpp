@@ -125,26 +125,34 @@ void skip_scrollback(Session& session) {
     session.scrollback_seen = session.emulator->scrollback().size();
 }
 
+// The top `count` rows the terminal shows, as the scrollback keeps them:
+// without their trailing blanks.
+Rows shown_lines(const Session& session, int count) {
+    Rows lines;
+    for (std::string line : emulator_rows(session)) {
+        if (static_cast<int>(lines.size()) == count) {
+            break;
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // The lines that a pause must push into the scrollback.
 // Before the first frame: all the terminal shows, by the scroll-away. The
 // blank terminal then stands for the model's window, wherever that is.
 // After it: the rows that leave the window, as the terminal showed them.
-// A restart starts the view where the window is, so no row leaves it. After
-// a resize, a restart erases the terminal first: its lines moved anywhere.
-Rows lines_for_scrollback(const Session& session, bool restarting, bool erasing) {
+Rows lines_for_scrollback(const Session& session) {
     const TerminalBackEnd& back_end = session.back_end;
     Rows lines;
     if (!back_end.scrolled_away) {
-        for (std::string line : emulator_rows(session)) {
-            line.erase(line.find_last_not_of(' ') + 1);
-            lines.push_back(erasing ? "" : line);
-        }
-    } else if (!restarting) {
-        int old_top = back_end.view.top;
-        int new_top = window_top(back_end.screen, back_end.view.rows);
-        for (int row = old_top; row < new_top && row < old_top + back_end.view.rows; ++row) {
-            lines.push_back(expected_line(back_end.screen, back_end.view.columns, row));
-        }
+        return shown_lines(session, back_end.view.rows);
+    }
+    int old_top = back_end.view.top;
+    int new_top = window_top(back_end.screen, back_end.view.rows);
+    for (int row = old_top; row < new_top && row < old_top + back_end.view.rows; ++row) {
+        lines.push_back(expected_line(back_end.screen, back_end.view.columns, row));
     }
     return lines;
 }
@@ -184,7 +192,7 @@ void scroll_away_alone(Session& session) {
 
 // A pause.
 void frame(Session& session) {
-    Rows scrolled_away = lines_for_scrollback(session, false, false);
+    Rows scrolled_away = lines_for_scrollback(session);
     scroll_away_alone(session);
     session.frame_starts.push_back(session.fed.size());
     send(session, [&](Bytes& out) { terminal_present(session.back_end, out); });
@@ -212,17 +220,35 @@ void check_earlier_kept(const Session& session) {
 }
 
 // A SIGCONT or a SIGWINCH (resized), at the terminal's size now: the
-// repaint is a frame.
+// repaint is a frame. Nothing is erased, so the terminal's lines must go
+// where the user can still find them:
+//   - after a continue, all the terminal shows goes to the scrollback;
+//   - after a resize to k more rows, its top k rows: a terminal that grows
+//     may have pulled that many back from its scrollback;
+//   - after a resize to as many rows or fewer, none.
 void restart(Session& session, int columns, int rows, bool resized) {
-    Rows scrolled_away = lines_for_scrollback(session, true, resized);
-    if (!resized) {
-        // After a resize the terminal's lines moved anywhere, and the
-        // restart erases them before the scroll-away.
+    // The scroll-away still owed goes out first, at the size the view knew.
+    // After a resize it goes over the terminal's own lines.
+    if (!session.back_end.scrolled_away) {
+        Rows earlier = lines_for_scrollback(session);
         scroll_away_alone(session);
+        if (resized) {
+            skip_scrollback(session);
+        } else {
+            check_scrollback(session, earlier, "after the scroll-away");
+        }
+    }
+    int grown = rows - session.back_end.view.rows;
+    Rows scrolled_away;
+    if (!resized) {
+        scrolled_away = shown_lines(session, rows);
+    } else if (grown > 0) {
+        scrolled_away = shown_lines(session, grown);
     }
     session.frame_starts.push_back(session.fed.size());
     send(session, [&](Bytes& out) {
-        terminal_repaint(session.back_end, columns, rows, session.line_feed_returns, resized, out);
+        terminal_repaint(session.back_end, columns, rows, session.line_feed_returns, !resized,
+                         out);
     });
     check_frame(session, scrolled_away);
 }
@@ -293,7 +319,7 @@ void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 
     const TerminalView& view = session.back_end.view;
     // The scroll-away, if the terminal has none, or the rows that leave the
     // window.
-    Rows pushed = lines_for_scrollback(session, false, false);
+    Rows pushed = lines_for_scrollback(session);
     send(session, [&](Bytes& out) { terminal_interrupt(session.back_end, out); });
     Rows expected = expected_rows(screen, view);
     int under = screen.lowest_drawn_row + 1 - view.top;

@@ -39,6 +39,29 @@ Emulator::Emulator(int columns, int rows)
         static_cast<Emulator*>(user)->scrollback_.push_back(line);
         return 1;
     };
+    // A terminal that grows taller pulls lines back from its scrollback
+    // into its top rows, as xterm and tmux do.
+    callbacks_->table.sb_popline = [](int width, VTermScreenCell* cells, void* user) {
+        Rows& scrollback = static_cast<Emulator*>(user)->scrollback_;
+        if (scrollback.empty()) {
+            return 0;
+        }
+        const std::string line = scrollback.back();
+        scrollback.pop_back();
+        for (int x = 0; x < width; ++x) {
+            cells[x] = VTermScreenCell();
+            cells[x].width = 1;
+        }
+        int x = 0;
+        for (std::size_t i = 0; i < line.size() && x < width;) {
+            char32_t code_point;
+            i += decode_utf8(line.data() + i, line.size() - i, &code_point);
+            cells[x].chars[0] = code_point;
+            cells[x].width = static_cast<char>(display_width(code_point));
+            x += display_width(code_point);
+        }
+        return 1;
+    };
     vterm_screen_set_callbacks(screen_, &callbacks_->table, this);
     vterm_screen_reset(screen_, 1);
 }

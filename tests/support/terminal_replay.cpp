@@ -7,7 +7,8 @@
 // Each triple resizes the terminal once OFFSET bytes have been fed.
 // Prints, one item a line:
 //   cursor X Y
-//   resize N        for each resize: the rows the resize itself scrolled off
+//   resize N        for each resize: the rows the resize itself scrolled off,
+//                   or minus the rows it pulled back from the scrollback
 //   scrollback N    then those N rows, oldest first
 //   screen N        then those N rows, trailing blanks dropped
 #include <cstdio>
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     Emulator emulator(std::atoi(argv[1]), std::atoi(argv[2]));
     std::size_t fed = 0;
-    std::vector<std::size_t> pushed_by_resize;
+    std::vector<long> pushed_by_resize;
     for (int i = 3; i < argc; i += 3) {
         std::size_t offset = std::strtoul(argv[i], nullptr, 10);
         if (offset > bytes.size() || offset < fed) {
@@ -36,14 +37,14 @@ int main(int argc, char** argv) {
         }
         emulator.write(bytes.substr(fed, offset - fed));
         fed = offset;
-        std::size_t before = emulator.scrollback().size();
+        long before = static_cast<long>(emulator.scrollback().size());
         emulator.resize(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
-        pushed_by_resize.push_back(emulator.scrollback().size() - before);
+        pushed_by_resize.push_back(static_cast<long>(emulator.scrollback().size()) - before);
     }
     emulator.write(bytes.substr(fed));
 
     std::cout << "cursor " << emulator.cursor_x() << " " << emulator.cursor_y() << "\n";
-    for (std::size_t pushed : pushed_by_resize) {
+    for (long pushed : pushed_by_resize) {
         std::cout << "resize " << pushed << "\n";
     }
     std::cout << "scrollback " << emulator.scrollback().size() << "\n";
