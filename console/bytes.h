@@ -1,9 +1,7 @@
-// Bytes on their way out, in a buffer of the caller's: a frame for the
-// terminal, a cursor move being tried, a formatted text.
+// Bytes on their way out, in a buffer of the caller's.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 struct Bytes {
     char* data;
@@ -14,41 +12,17 @@ struct Bytes {
     void (*flush)(Bytes& bytes);
 };
 
-// An empty buffer over an array, with no flush.
-template <std::size_t capacity>
-Bytes bytes_over(char (&data)[capacity]) {
-    return {data, capacity, 0, nullptr};
-}
-
-// The slow way of put, for a buffer that is full or about to be.
-void put_flushing(Bytes& bytes, const char* data, std::size_t length);
-
-inline void put(Bytes& bytes, const char* data, std::size_t length) {
-    if (length <= bytes.capacity - bytes.length) {
-        std::memcpy(bytes.data + bytes.length, data, length);
-        bytes.length += length;
-    } else {
-        put_flushing(bytes, data, length);
-    }
-}
-
 inline void put_byte(Bytes& bytes, char byte) {
-    if (bytes.length < bytes.capacity) {
-        bytes.data[bytes.length++] = byte;
-    } else {
-        put_flushing(bytes, &byte, 1);
-    }
-}
-
-// Where the caller may write up to count bytes at the end, after a flush if
-// there is too little room. The caller then adds to length what it wrote.
-// Null when there is too little room and no flush.
-inline char* room_for(Bytes& bytes, std::size_t count) {
-    if (bytes.capacity - bytes.length < count) {
-        if (bytes.flush == nullptr) {
-            return nullptr;
-        }
+    if (bytes.length == bytes.capacity && bytes.flush != nullptr) {
         bytes.flush(bytes);
     }
-    return bytes.data + bytes.length;
+    if (bytes.length < bytes.capacity) {
+        bytes.data[bytes.length++] = byte;
+    }
+}
+
+inline void put(Bytes& bytes, const char* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        put_byte(bytes, data[i]);
+    }
 }

@@ -10,43 +10,23 @@ constexpr char32_t RIGHT_HALF = 0;
 
 constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
-struct CodePointRange {
-    char32_t first;
-    char32_t last;
-};
-
-// Hangul syllables: the program's own text, and so the first range looked at.
-constexpr CodePointRange HANGUL_SYLLABLES = {0xAC00, 0xD7A3};
-
-// East Asian Wide and Fullwidth blocks: Hangul Jamo, CJK and its symbols and
-// punctuation, Hangul syllables, compatibility ideographs, fullwidth forms,
-// and the supplementary ideographic planes.
-inline constexpr CodePointRange WIDE_RANGES[] = {
-    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF}, {0xA960, 0xA97F}, HANGUL_SYLLABLES,   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
-    {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
-inline bool is_in(CodePointRange range, char32_t code_point) {
-    return code_point >= range.first && code_point <= range.last;
-}
-
 // C0 and C1 controls, and DEL: a text does not draw them.
 inline bool is_control(char32_t code_point) {
     return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
 }
 
-// Display columns of a character: 2 for East Asian wide characters (Hangul
-// among them), 1 for every other.
+// Display columns of a character: 2 for the East Asian wide blocks (Hangul
+// Jamo, CJK and its symbols, Hangul syllables, compatibility ideographs,
+// fullwidth forms, the supplementary ideographic planes), 1 for any other.
 inline int display_width(char32_t code_point) {
-    if (code_point < WIDE_RANGES[0].first) {
-        return 1;
-    }
-    if (is_in(HANGUL_SYLLABLES, code_point)) {
-        return 2;
-    }
-    for (const CodePointRange& range : WIDE_RANGES) {
-        if (is_in(range, code_point)) {
+    constexpr char32_t WIDE[][2] = {
+        {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+        {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+        {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
+        {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+    };
+    for (const auto& range : WIDE) {
+        if (code_point >= range[0] && code_point <= range[1]) {
             return 2;
         }
     }
@@ -55,25 +35,11 @@ inline int display_width(char32_t code_point) {
 
 // Reads one UTF-8 character from text (length bytes, at least 1) into
 // code_point and returns how many bytes it took. A malformed sequence reads
-// as U+FFFD, one byte at a time. Inline: the screen model reads every
-// character of the program's text through it.
+// as U+FFFD, one byte at a time.
 inline std::size_t decode_utf8(const char* text, std::size_t length, char32_t* code_point) {
     unsigned char lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) {
-        *code_point = lead;
-        return 1;
-    }
-    // A Hangul syllable, three bytes from EA B0 80 to ED 9E A3, first.
-    if (lead >= 0xEA && lead <= 0xED && length >= 3) {
-        unsigned char second = static_cast<unsigned char>(text[1]);
-        unsigned char third = static_cast<unsigned char>(text[2]);
-        char32_t value = (lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
-        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80 && is_in(HANGUL_SYLLABLES, value)) {
-            *code_point = value;
-            return 3;
-        }
-    }
-    std::size_t size = lead >= 0xC2 && lead < 0xE0   ? 2
+    std::size_t size = lead < 0x80                   ? 1
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
                        : lead >= 0xE0 && lead < 0xF0 ? 3
                        : lead >= 0xF0 && lead < 0xF5 ? 4
                                                      : 0;
@@ -81,7 +47,7 @@ inline std::size_t decode_utf8(const char* text, std::size_t length, char32_t* c
         *code_point = REPLACEMENT_CHARACTER;
         return 1;
     }
-    char32_t value = lead & (0x7F >> size);
+    char32_t value = size == 1 ? lead : lead & (0x7F >> size);
     for (std::size_t i = 1; i < size; ++i) {
         unsigned char next = static_cast<unsigned char>(text[i]);
         if ((next & 0xC0) != 0x80) {
@@ -97,4 +63,17 @@ inline std::size_t decode_utf8(const char* text, std::size_t length, char32_t* c
 }
 
 // Writes the UTF-8 of code_point to out (room for 4 bytes); returns its length.
-std::size_t encode_utf8(char32_t code_point, char* out);
+inline std::size_t encode_utf8(char32_t code_point, char* out) {
+    if (code_point < 0x80) {
+        out[0] = static_cast<char>(code_point);
+        return 1;
+    }
+    std::size_t size = code_point < 0x800 ? 2 : code_point < 0x10000 ? 3 : 4;
+    constexpr unsigned char LEAD[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (std::size_t i = size - 1; i > 0; --i) {
+        out[i] = static_cast<char>(0x80 | (code_point & 0x3F));
+        code_point >>= 6;
+    }
+    out[0] = static_cast<char>(LEAD[size] | code_point);
+    return size;
+}

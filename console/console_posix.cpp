@@ -45,16 +45,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
 #include "console/pause_schedule.h"
-#include "console/terminal_back_end.h"
-#include "console/text_format.h"
-#include "console/window.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -96,15 +94,16 @@ sigset_t handled_signals;                 // those and the ending signals
 sigset_t mask_outside_waits;              // the repaint signals blocked
 sigset_t mask_in_waits;                   // nothing of ours blocked
 
+constexpr long long NANOSECONDS_PER_SECOND = 1000000000;
+
 long long monotonic_nanoseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
+    return now.tv_sec * NANOSECONDS_PER_SECOND + now.tv_nsec;
 }
-using Clock = NanosecondClock<monotonic_nanoseconds>;
 
 // The schedule the pauses keep to.
-PauseSchedule<Clock::time_point> schedule;
+PauseSchedule schedule;
 
 // ---- Output -----------------------------------------------------------------
 
@@ -395,7 +394,7 @@ void initialise_terminal() {
 // Sleeps until end. A signal wakes the sleep early: a repaint goes out at
 // once, then the sleep goes on to the pause's end. A stop ends the same
 // way: the run goes on with the rest of the pause.
-void sleep_until(Clock::time_point end) {
+void sleep_until(long long end) {
     for (;;) {
         if (terminal.is_terminal) {
             act_on_ending_signal();
@@ -403,15 +402,13 @@ void sleep_until(Clock::time_point end) {
                 update_terminal();
             }
         }
-        Clock::duration rest = end - Clock::now();
-        if (rest <= Clock::duration::zero()) {
+        long long rest = end - monotonic_nanoseconds();
+        if (rest <= 0) {
             return;
         }
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rest);
         timespec timeout;
-        timeout.tv_sec = static_cast<time_t>(seconds.count());
-        timeout.tv_nsec = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count());
+        timeout.tv_sec = static_cast<time_t>(rest / NANOSECONDS_PER_SECOND);
+        timeout.tv_nsec = static_cast<long>(rest % NANOSECONDS_PER_SECOND);
         if (terminal.is_terminal) {
             wait_for_signal(timeout);
         } else {
@@ -434,8 +431,9 @@ void print_text(const char* format, ...) {
     char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    std::size_t length = format_text(text, sizeof text, format, arguments);
+    int formatted = std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    std::size_t length = formatted < 0 ? 0 : std::min<std::size_t>(formatted, sizeof text - 1);
     if (terminal.is_terminal) {
         terminal_print(terminal.back_end, text, length);
     } else {
@@ -450,5 +448,6 @@ void pause_ms(std::int32_t milliseconds) {
     } else {
         flush_output(output);
     }
-    sleep_until(next_pause_end(schedule, Clock::now(), std::chrono::milliseconds(milliseconds)));
+    long long length = milliseconds * 1000000LL;
+    sleep_until(next_pause_end(schedule, monotonic_nanoseconds(), length));
 }

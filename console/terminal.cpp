@@ -1,0 +1,389 @@
+// The VT side of the POSIX back end: what the terminal shows, and the bytes
+// that make it show the model.
+//
+// Sequences sent. ESC is 0x1B, and CSI is ESC "[". Numbers are decimal and
+// 1-based, and left out where they are 1:
+//   CSI row ; column H   CUP  cursor to a position (CSI row H for column 1)
+//   CSI n C, CSI n D     CUF, CUB  cursor right, left n columns
+//   CSI n B, CSI n A     CUD, CUU  cursor down, up n rows
+//   ESC D, ESC M         IND, RI  cursor down, up one row, in the same column
+//                        (never from the bottom or top row, where they scroll)
+//   CR, BS               cursor to column 0 of its row, one column left
+//   LF                   down one row: at the bottom row, the one way to
+//                        scroll the screen up into its scrollback
+//   CR LF                a new line where the tty may not add the CR
+//                        (after an interrupt only)
+//   CSI K                EL  erase from the cursor to the end of its row
+//   CSI J                ED  erase from the cursor to the end of the screen,
+//                        never from the top-left: a terminal may keep a
+//                        screen erased whole in its scrollback
+//   ESC \, CAN           ST, CAN  end a control string, cancel an escape
+//                        sequence (after an interrupt only)
+// Nothing else: no colour, no mode, no query, so nothing is ever read back.
+#include "console/terminal.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// ---- Sequences --------------------------------------------------------------
+
+void put_number(Bytes& out, int number) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0) {
+        put_byte(out, digits[--count]);
+    }
+}
+
+// CSI n final, with n left out when it is 1.
+void put_control(Bytes& out, int number, char final) {
+    put(out, "\x1b[", 2);
+    if (number != 1) {
+        put_number(out, number);
+    }
+    put_byte(out, final);
+}
+
+// CUP to a 0-based position.
+void put_position(Bytes& out, int x, int y) {
+    put(out, "\x1b[", 2);
+    if (x != 0 || y != 0) {
+        put_number(out, y + 1);
+    }
+    if (x != 0) {
+        put_byte(out, ';');
+        put_number(out, x + 1);
+    }
+    put_byte(out, 'H');
+}
+
+// A screen cell in UTF-8: nothing for the right half of a wide character.
+void put_cell(Bytes& out, char32_t cell) {
+    if (cell != RIGHT_HALF) {
+        char utf8[4];
+        put(out, utf8, encode_utf8(cell, utf8));
+    }
+}
+
+void put_line_feeds(Bytes& out, int count) {
+    for (int i = 0; i < count; ++i) {
+        put_byte(out, '\n');
+    }
+}
+
+// ---- The view ---------------------------------------------------------------
+
+void fill_view(TerminalView& view, char32_t cell) {
+    for (ScreenRow& row : view.cells) {
+        row.fill(cell);
+    }
+}
+
+void start_view(TerminalView& view, int columns, int rows, bool line_feed_returns) {
+    view.columns = columns;
+    view.rows = rows;
+    view.line_feed_returns = line_feed_returns;
+    view.top = 0;
+    forget_terminal_view(view);
+}
+
+// The bytes of a number in decimal.
+int digits(int number) {
+    int count = 1;
+    for (; number >= 10; number /= 10) {
+        ++count;
+    }
+    return count;
+}
+
+// The bytes of CSI n final, n left out when it is 1.
+int control_length(int number) {
+    return number == 1 ? 3 : 3 + digits(number);
+}
+
+int position_length(int x, int y) {
+    return (x == 0 && y == 0) ? 3 : 3 + digits(y + 1) + (x == 0 ? 0 : 1 + digits(x + 1));
+}
+
+// A move along the cursor's row: CR to column 0, BS one to the left, else
+// CUF or CUB. Its bytes, and the move itself.
+int horizontal_length(int from_x, int x) {
+    return x == from_x ? 0 : x == 0 || x == from_x - 1 ? 1 : control_length(std::abs(x - from_x));
+}
+
+void put_horizontal(Bytes& out, int from_x, int x) {
+    if (x == from_x) {
+        return;
+    }
+    if (x == 0) {
+        put_byte(out, '\r');
+    } else if (x == from_x - 1) {
+        put_byte(out, '\b');
+    } else {
+        put_control(out, std::abs(x - from_x), x > from_x ? 'C' : 'D');
+    }
+}
+
+// A move up or down the cursor's column: IND or RI for one row, else CUD
+// or CUU. The target is inside the window, so IND never starts on the
+// bottom row, nor RI on the top one, where they would scroll.
+int vertical_length(int from_y, int y) {
+    return y == from_y ? 0 : std::abs(y - from_y) == 1 ? 2 : control_length(std::abs(y - from_y));
+}
+
+void put_vertical(Bytes& out, int from_y, int y) {
+    if (y == from_y + 1 || y == from_y - 1) {
+        put(out, y > from_y ? "\x1b" "D" : "\x1b" "M", 2);
+    } else if (y != from_y) {
+        put_control(out, std::abs(y - from_y), y > from_y ? 'B' : 'A');
+    }
+}
+
+// Moves the terminal's cursor to (x, y) of the window: a CUP, or a move up
+// or down and one along the row where that is shorter. From a column
+// nobody knows, a CUP.
+void move_to(TerminalView& view, int x, int y, Bytes& out) {
+    int from_x = view.cursor_x;
+    int from_y = view.cursor_y;
+    if (from_x == x && from_y == y) {
+        return;
+    }
+    if (from_x != UNKNOWN_COLUMN &&
+        vertical_length(from_y, y) + horizontal_length(from_x, x) < position_length(x, y)) {
+        put_vertical(out, from_y, y);
+        put_horizontal(out, from_x, x);
+    } else {
+        put_position(out, x, y);
+    }
+    view.cursor_x = x;
+    view.cursor_y = y;
+}
+
+// CSI K is 3 bytes: an erase pays for more than this many blanks.
+constexpr int ERASE_LINE_LENGTH = 3;
+// A gap of this many unchanged cells or fewer is written over again: a CUF
+// over it would cost about as many bytes.
+constexpr int SHORT_GAP = 3;
+
+// Brings window row y up to date with its model row. It writes each run of
+// cells that differ, through short gaps of unchanged ones. Past the row's
+// last character it erases to the row's end, where that is shorter, or where
+// what lies right of the model is unknown.
+void paint_row(const Screen& screen, TerminalView& view, int y, Bytes& out) {
+    const ScreenRow& model_row = screen.cells[view.top + y];
+    ScreenRow& shown = view.cells[y];
+    int columns = shown_columns(view.columns);
+    auto wanted = [&](int x) { return shown_cell(model_row, x, view.columns); };
+    bool erase_right = view.outside_unknown && view.columns > SCREEN_COLUMNS;
+    // Most rows of most frames are as the terminal shows them already.
+    if (!erase_right && std::equal(shown.begin(), shown.begin() + columns - 1, model_row.begin()) &&
+        shown[columns - 1] == wanted(columns - 1)) {
+        return;
+    }
+    int text_end = columns;  // the column after the row's last character
+    while (text_end > 0 && wanted(text_end - 1) == BLANK) {
+        --text_end;
+    }
+    int differing_past_text = 0;
+    for (int x = text_end; x < columns; ++x) {
+        differing_past_text += shown[x] != BLANK;
+    }
+    bool erase = erase_right || differing_past_text > ERASE_LINE_LENGTH;
+    int end = erase ? text_end : columns;  // where the writing stops
+    for (int x = 0; x < end;) {
+        if (wanted(x) == shown[x]) {
+            ++x;
+            continue;
+        }
+        if (model_row[x] == RIGHT_HALF && x > 0) {
+            --x;  // a wide character goes out whole
+        }
+        move_to(view, x, y, out);
+        // Write the cell, and go on through a short gap to the next change.
+        int same = 0;
+        while (same <= SHORT_GAP && x < end) {
+            for (; same >= 0; --same) {
+                put_cell(out, wanted(x));
+                shown[x] = wanted(x);
+                ++x;
+            }
+            same = 0;
+            while (x + same < end && same <= SHORT_GAP && wanted(x + same) == shown[x + same]) {
+                ++same;
+            }
+            if (x + same == end) {
+                break;
+            }
+        }
+        // The right half of the last wide character written: the cursor
+        // went past it.
+        if (x < columns && model_row[x] == RIGHT_HALF) {
+            shown[x] = RIGHT_HALF;
+            ++x;
+        }
+        // A character in the last column leaves the cursor waiting to wrap,
+        // which terminals treat differently: its column is unknown.
+        view.cursor_x = x >= view.columns ? UNKNOWN_COLUMN : x;
+    }
+    if (erase) {
+        int from = erase_right && differing_past_text == 0 ? columns : text_end;
+        move_to(view, from, y, out);
+        put(out, "\x1b[K", 3);
+        for (int x = from; x < columns; ++x) {
+            shown[x] = BLANK;
+        }
+    }
+}
+
+// Brings the whole window up to date, and leaves the cursor at `end`. The
+// row of `end` goes last, so that the frame most often ends where the
+// cursor waits, with no move. Below the model the view keeps no cells: what
+// may be there is erased.
+void paint_window(const Screen& screen, TerminalView& view, Position end, Bytes& out) {
+    int rows = shown_rows(view.top, view.rows);
+    for (int y = 0; y < rows; ++y) {
+        if (y != end.y) {
+            paint_row(screen, view, y, out);
+        }
+    }
+    if (view.outside_unknown && view.rows > rows) {
+        move_to(view, 0, rows, out);
+        put(out, "\x1b[J", 3);
+    }
+    if (end.y < rows) {
+        paint_row(screen, view, end.y, out);
+    }
+    move_to(view, end.x, end.y, out);
+    view.outside_unknown = false;
+}
+
+// Moves the window's top down to `top` with line feeds at the terminal's
+// bottom row, which scroll its top rows into its scrollback. The view's
+// rows move up with them; the rows that come up are blank.
+//   lines = min(top - view.top, rows)
+// After as many lines as it has rows, a window shows nothing it showed.
+void scroll_by_line_feeds(TerminalView& view, int top, Bytes& out) {
+    int lines = std::min(top - view.top, view.rows);
+    put_line_feeds(out, lines);
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        int from = row + lines;
+        if (from < SCREEN_ROWS && from < view.rows) {
+            view.cells[row] = view.cells[from];
+        } else {
+            view.cells[row].fill(BLANK);
+        }
+    }
+    if (view.line_feed_returns) {
+        view.cursor_x = 0;
+    }
+    view.top = top;
+}
+
+// Everything on the terminal goes up into its scrollback: newlines at the
+// bottom row, as many as it has rows.
+void scroll_everything_away(TerminalBackEnd& back_end, Bytes& out) {
+    TerminalView& view = back_end.view;
+    put_position(out, 0, view.rows - 1);
+    put_line_feeds(out, view.rows);
+    fill_view(view, BLANK);
+    view.top = window_top(back_end.screen, view.rows);
+    view.cursor_x = 0;
+    view.cursor_y = view.rows - 1;
+    view.outside_unknown = false;
+    back_end.scrolled_away = true;
+}
+
+}  // namespace
+
+void forget_terminal_view(TerminalView& view) {
+    fill_view(view, UNKNOWN_CELL);
+    view.cursor_x = UNKNOWN_COLUMN;
+    view.cursor_y = 0;
+    view.outside_unknown = true;
+}
+
+void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
+                             bool line_feed_returns) {
+    reset_screen(back_end.screen);
+    start_view(back_end.view, columns, rows, line_feed_returns);
+    back_end.scrolled_away = false;
+}
+
+void terminal_set_cursor(TerminalBackEnd& back_end, int x, int y) {
+    move_cursor(back_end.screen, x, y);
+}
+
+void terminal_print(TerminalBackEnd& back_end, const char* text, std::size_t length) {
+    write_text(back_end.screen, text, length);
+}
+
+void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out) {
+    if (!back_end.scrolled_away) {
+        scroll_everything_away(back_end, out);
+    }
+}
+
+void terminal_scroll_away_lost(TerminalBackEnd& back_end) {
+    back_end.scrolled_away = false;
+}
+
+void terminal_present(TerminalBackEnd& back_end, Bytes& out) {
+    terminal_scroll_away(back_end, out);
+    const Screen& screen = back_end.screen;
+    TerminalView& view = back_end.view;
+    int top = window_top(screen, view.rows);
+    // Has the window moved up? Only a taller terminal sees higher up, and
+    // nothing it shows there is known.
+    if (top < view.top) {
+        view.top = top;
+        forget_terminal_view(view);
+    }
+    // Has it moved down? Then first what scrolls away, as the window shows
+    // it, with the cursor on the bottom row; then the line feeds. So the
+    // scrollback gets those rows as they were.
+    if (top > view.top) {
+        paint_window(screen, view, {0, view.rows - 1}, out);
+        scroll_by_line_feeds(view, top, out);
+    }
+    // Now the window at its top, row by row, and the cursor where it waits.
+    paint_window(screen, view, resting_cursor(screen, view.top, view.columns, view.rows), out);
+}
+
+void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
+                      bool continued, Bytes& out) {
+    TerminalView& view = back_end.view;
+    int grown = rows - view.rows;
+    start_view(view, columns, rows, line_feed_returns);
+    if (continued) {
+        scroll_everything_away(back_end, out);
+    } else if (grown > 0) {
+        put_position(out, 0, rows - 1);
+        put_line_feeds(out, grown);
+    }
+    view.top = window_top(back_end.screen, rows);
+    terminal_present(back_end, out);
+}
+
+void terminal_interrupt(TerminalBackEnd& back_end, Bytes& out) {
+    terminal_scroll_away(back_end, out);
+    TerminalView& view = back_end.view;
+    // The terminal's parser may be anywhere in a sequence or a character
+    // that lost its end. ST ends a control string: ESC, then the echo's "^",
+    // starts one (PM). CAN cancels an escape sequence. A blank at home ends a
+    // character cut short, where the repaint covers it.
+    put(out, "\x1b\\\x18\x1b[H ", 7);
+    forget_terminal_view(view);
+    terminal_present(back_end, out);
+    int row = window_row_under_drawing(back_end.screen, view.top);
+    put_position(out, 0, std::min(row, view.rows - 1));
+    if (row >= view.rows) {
+        put(out, "\r\n", 2);  // CR LF: the tty may not add the CR
+    }
+    view.cursor_x = UNKNOWN_COLUMN;
+}

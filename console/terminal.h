@@ -1,0 +1,97 @@
+// The POSIX back end's choices, free of system calls, so that the tests can
+// run them on a terminal emulator: what the program's calls change, what a
+// pause sends, and the repaints after a signal. They keep no state of their
+// own and touch no descriptor: all they know is in the TerminalBackEnd they
+// are handed, and all they do is put bytes into the caller's buffer.
+// console_posix.cpp reads the terminal's size, takes the signals, and writes
+// the bytes out.
+//
+// The terminal shows a window onto the model (window.h), as tall as the
+// terminal. Its top row shows model row `top`, which window_top gives. When
+// the window moves down, line feeds at the terminal's bottom row scroll it,
+// as they would for the program's own newline.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "console/bytes.h"
+#include "console/screen.h"
+#include "console/window.h"
+
+// What the terminal shows, as far as the back end knows.
+struct TerminalView {
+    int columns;
+    int rows;
+    // "\n" reaches the terminal as CR LF, as the line discipline's ONLCR makes it.
+    bool line_feed_returns;
+    int top;
+    // What the terminal shows on rows 0.. and columns 0.., within the model's
+    // size; UNKNOWN_CELL where nobody knows.
+    std::array<ScreenRow, SCREEN_ROWS> cells;
+    // The terminal's cursor; cursor_x is UNKNOWN_COLUMN where nobody knows.
+    int cursor_x;
+    int cursor_y;
+    // The cells outside the model, right of it and below it, may hold
+    // something; otherwise they are blank.
+    bool outside_unknown;
+};
+
+constexpr char32_t UNKNOWN_CELL = 0xFFFFFFFF;
+constexpr int UNKNOWN_COLUMN = -1;
+
+struct TerminalBackEnd {
+    Screen screen;       // what the program has drawn
+    TerminalView view;   // what the terminal shows
+    bool scrolled_away;  // the scroll-away is sent, and not known to be lost
+};
+
+// Starts the model anew, on a terminal of that size whose content nobody knows.
+void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
+                             bool line_feed_returns);
+
+// The program's calls change the model alone; the terminal sees them at the
+// next present.
+void terminal_set_cursor(TerminalBackEnd& back_end, int x, int y);
+void terminal_print(TerminalBackEnd& back_end, const char* text, std::size_t length);
+
+// Before the first frame: pushes everything the terminal shows up into its
+// scrollback with newlines at its bottom row, once, without reading where
+// its cursor is. The blank terminal then stands for the model's window.
+// The OS layer sends it on its own; a present or an interrupt sends it
+// first if it is still owed.
+void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out);
+
+// The terminal may not have the scroll-away: a signal withheld it, or the
+// tty threw it away. The next present or interrupt sends it again, so that
+// the earlier content goes to the scrollback and is not painted over.
+void terminal_scroll_away_lost(TerminalBackEnd& back_end);
+
+// At a pause: sends what differs between the terminal and the model's
+// window, and leaves the cursor at resting_cursor (window.h).
+void terminal_present(TerminalBackEnd& back_end, Bytes& out);
+
+// After SIGCONT or SIGWINCH: somebody else may have written on the terminal,
+// or moved what it showed. Starts the view again at the size now, and paints
+// the whole window over what the terminal shows. Nothing is erased whole: a
+// terminal may keep an erased screen in its scrollback.
+//   - continued: what the terminal shows goes to the scrollback first, as
+//     at the start. It holds the picture as it stopped, and the shell's
+//     lines under it.
+//   - otherwise, a terminal that grew taller by k rows may have pulled k
+//     lines back from its scrollback over its top. k line feeds at its
+//     bottom row push them back: from 30 rows to 40, 10 line feeds.
+void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
+                      bool continued, Bytes& out);
+
+// After a signal that ends or stops the run: what the program writes last,
+// whatever the terminal got of the frames before. At Ctrl-C, Ctrl-\ or
+// Ctrl-Z the tty discards what the terminal has not yet received (unless
+// NOFLSH is set), and echoes "^C" at the terminal's real cursor. So nothing
+// the view knows is trusted: every cell of the window is sent again, and
+// what lies outside it is erased, which takes the echo out wherever it
+// fell. Then the cursor goes to column 0 of the row under the drawing.
+void terminal_interrupt(TerminalBackEnd& back_end, Bytes& out);
+
+// Forgets what the terminal shows: the next present sends every cell again.
+void forget_terminal_view(TerminalView& view);
