@@ -51,11 +51,13 @@ std::string bytes_of(void (*action)(const Screen&, TerminalView&, Bytes&), const
 
 // A terminal and the view of it that the back end keeps, together.
 struct Terminal {
+    int columns;
+    int rows;
     Emulator emulator;
     TerminalView view;
     std::size_t bytes = 0;
 
-    Terminal(int columns, int rows) : emulator(columns, rows) {
+    Terminal(int columns, int rows) : columns(columns), rows(rows), emulator(columns, rows) {
         start_view(view, columns, rows, true);
     }
     void send(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen) {
@@ -66,15 +68,12 @@ struct Terminal {
         bytes += bytes_sent.size() + std::count(bytes_sent.begin(), bytes_sent.end(), '\n');
         emulator.feed(bytes_sent);
     }
+    // The window the terminal must show: its top as the model's newlines
+    // scrolled it.
     void expect_shows(const Screen& screen, const std::string& when) {
-        expect_shows(screen, view, when);
-    }
-    void expect_shows(const Screen& screen, const TerminalView& shown_by, const std::string& when) {
-        ASSERT_EQ(emulator.rows(), expected_rows(screen, shown_by)) << when;
-        ASSERT_EQ(cursor_fault(screen, shown_by.top, shown_by.columns, shown_by.rows,
-                               cursor_of(emulator)),
-                  "")
-            << when;
+        int top = top_by_newlines(screen, rows);
+        ASSERT_EQ(emulator.rows(), expected_rows(screen, top, columns, rows)) << when;
+        ASSERT_EQ(cursor_fault(screen, top, columns, rows, cursor_of(emulator)), "") << when;
     }
 };
 
@@ -177,7 +176,7 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
         back_end.screen = model;
         terminal.receive(bytes_sent_by([&](Bytes& out) { terminal_present(back_end, out); }));
         ++frames;
-        terminal.expect_shows(model, back_end.view, "frame " + std::to_string(frames));
+        terminal.expect_shows(model, "frame " + std::to_string(frames));
     });
     Grid grid;
     fill_builtin_grid(grid);

@@ -50,7 +50,11 @@ namespace {
 struct Session {
     TerminalBackEnd back_end;  // large: a screen and a view
     std::unique_ptr<Emulator> emulator;
+    int columns, rows;  // the terminal's
     bool line_feed_returns;
+    // The model row on the terminal's top row at the last check, as the
+    // model's newlines scrolled it (top_by_newlines).
+    int top = 0;
     std::size_t scrollback_seen = 0;  // lines of it already accounted for
     // Every piece fed to this emulator, marked true if the program sent it.
     // The others are the tty's echo and the shell's lines. With the start of
@@ -111,7 +115,7 @@ Position emulator_cursor(const Session& session) {
 // erasing it), so there is nothing to look at there.
 void check_scrollback(Session& session, const Rows& lines, const char* what) {
     const Rows& scrollback = session.emulator->scrollback();
-    if (session.back_end.view.rows == 1) {
+    if (session.rows == 1) {
         return;
     }
     Rows gained(scrollback.begin() + static_cast<long>(session.scrollback_seen), scrollback.end());
@@ -129,21 +133,21 @@ void skip_scrollback(Session& session) {
 // Before the first frame: all the terminal shows, by the scroll-away. The
 // blank terminal then stands for the model's window, wherever that is.
 // After it: the rows that leave the window, as the terminal showed them.
-// A restart starts the view where the window is, so no row leaves it. After
-// a resize, a restart erases the terminal first: its lines moved anywhere.
+// They are the rows from the top at the last check down to the top now, but
+// no more than the terminal has rows. A restart starts the view where the
+// window is, so no row leaves it. After a resize, a restart erases the
+// terminal first: its lines moved anywhere.
 Rows lines_for_scrollback(const Session& session, bool restarting, bool erasing) {
-    const TerminalBackEnd& back_end = session.back_end;
     Rows lines;
-    if (!back_end.scrolled_away) {
+    if (!session.back_end.scrolled_away) {
         for (std::string line : emulator_rows(session)) {
             line.erase(line.find_last_not_of(' ') + 1);
             lines.push_back(erasing ? "" : line);
         }
     } else if (!restarting) {
-        int old_top = back_end.view.top;
-        int new_top = window_top(back_end.screen, back_end.view.rows);
-        for (int row = old_top; row < new_top && row < old_top + back_end.view.rows; ++row) {
-            lines.push_back(expected_line(back_end.screen, back_end.view.columns, row));
+        int top = top_by_newlines(session.back_end.screen, session.rows);
+        for (int row = session.top; row < top && row < session.top + session.rows; ++row) {
+            lines.push_back(expected_line(session.back_end.screen, session.columns, row));
         }
     }
     return lines;
@@ -153,14 +157,14 @@ Rows lines_for_scrollback(const Session& session, bool restarting, bool erasing)
 // the cursor where the model has it. The scrollback gained scrolled_away.
 // The same present again sends nothing.
 void check_frame(Session& session, const Rows& scrolled_away) {
-    const TerminalBackEnd& back_end = session.back_end;
-    Rows expected = expected_rows(back_end.screen, back_end.view);
+    const Screen& screen = session.back_end.screen;
+    session.top = top_by_newlines(screen, session.rows);
+    Rows expected = expected_rows(screen, session.top, session.columns, session.rows);
     Rows shown = emulator_rows(session);
     if (shown != expected) {
         fail("the terminal does not show the model's window", expected, shown);
     }
-    const TerminalView& view = back_end.view;
-    check_cursor("after a frame", cursor_fault(back_end.screen, view.top, view.columns, view.rows,
+    check_cursor("after a frame", cursor_fault(screen, session.top, session.columns, session.rows,
                                                emulator_cursor(session)));
     check_scrollback(session, scrolled_away, "after a frame");
     Output again;
@@ -197,7 +201,7 @@ void frame(Session& session) {
 // The lines hold no blank, so blanks are left out: without ONLCR the lines
 // went down as a staircase.
 void check_earlier_kept(const Session& session) {
-    if (session.earlier.empty() || session.back_end.view.rows == 1) {
+    if (session.earlier.empty() || session.rows == 1) {
         return;  // libvterm keeps no scrollback for one row
     }
     std::string kept;
@@ -255,8 +259,7 @@ void lose_frames(Session& session, Loss loss) {
     }
     std::size_t from = starts[starts.size() - std::min<std::size_t>(loss.frames, starts.size())];
     std::vector<std::pair<std::string, bool>> fed = session.fed;
-    const TerminalView& view = session.back_end.view;
-    session.emulator.reset(new Emulator(view.columns, view.rows));
+    session.emulator.reset(new Emulator(session.columns, session.rows));
     session.fed.clear();
     for (std::size_t i = 0; i < from; ++i) {
         feed(session, fed[i].first, fed[i].second);
@@ -290,21 +293,21 @@ void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 
         skip_scrollback(session);
     }
     const Screen& screen = session.back_end.screen;
-    const TerminalView& view = session.back_end.view;
     // The scroll-away, if the terminal has none, or the rows that leave the
     // window.
     Rows pushed = lines_for_scrollback(session, false, false);
     send(session, [&](Bytes& out) { terminal_interrupt(session.back_end, out); });
-    Rows expected = expected_rows(screen, view);
-    int under = screen.lowest_drawn_row + 1 - view.top;
+    session.top = top_by_newlines(screen, session.rows);
+    Rows expected = expected_rows(screen, session.top, session.columns, session.rows);
+    int under = screen.lowest_drawn_row + 1 - session.top;
     under = under < 0 ? 0 : under;
-    if (under >= view.rows) {
+    if (under >= session.rows) {
         std::string top_line = expected.front();
         top_line.erase(top_line.find_last_not_of(' ') + 1);
         pushed.push_back(top_line);
         expected.erase(expected.begin());
-        expected.push_back(std::string(static_cast<std::size_t>(view.columns), ' '));
-        under = view.rows - 1;
+        expected.push_back(std::string(static_cast<std::size_t>(session.columns), ' '));
+        under = session.rows - 1;
     }
     Rows shown = emulator_rows(session);
     if (shown != expected) {
@@ -340,6 +343,8 @@ std::string write_lines(Session& session, int lines, int length, bool newline_at
 
 void new_emulator(Session& session, int columns, int rows) {
     session.emulator.reset(new Emulator(columns, rows));
+    session.columns = columns;
+    session.rows = rows;
     session.scrollback_seen = 0;
     session.fed.clear();
     session.frame_starts.clear();
@@ -353,6 +358,7 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
     session.line_feed_returns = line_feed_returns;
     start_terminal_back_end(session.back_end, columns, rows, session.line_feed_returns);
     new_emulator(session, columns, rows);
+    session.top = 0;
     // One decision at a time: the order in which a call's arguments are
     // worked out differs between compilers.
     int lines = input.number(0, 50);
@@ -385,10 +391,10 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
             write_lines(session, shell_lines, input.number(0, 30), true);
             skip_scrollback(session);
         }
-        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+        restart(session, session.columns, session.rows, false);
     };
     steps.resume = [] {
-        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+        restart(session, session.columns, session.rows, false);
     };
     steps.interrupt = [](Input& input) {
         // Bit 0 of how: no echo (a kill). Bits 6 and 7: how many frames the
