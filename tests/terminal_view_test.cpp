@@ -78,11 +78,12 @@ struct Terminal {
 };
 
 // A random screen of ASCII, Hangul and blanks, written as the program writes:
-// pieces of text at cursor positions, so wide characters overlap.
+// pieces of text at cursor positions, so wide characters overlap. The
+// verdict's newline, wherever it falls, moves the window of a short terminal.
 void scribble(Screen& screen, std::mt19937& random, int pieces, int rows) {
     static const char* const words[] = {"#",         ".",    "X",     "  ",
                                         "ab",        "123",  "동",    "서남북",
-                                        "방향 전환", "a가b", "  총 ", "출구가 있다."};
+                                        "방향 전환", "a가b", "  총 ", "출구가 있다.\n"};
     std::uniform_int_distribution<int> word(0, sizeof words / sizeof *words - 1);
     std::uniform_int_distribution<int> column(0, SCREEN_COLUMNS - 12);
     std::uniform_int_distribution<int> row(0, rows - 1);
