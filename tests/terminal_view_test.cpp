@@ -442,6 +442,8 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
         {"two lines on 80 x 25, the first frame withheld", 25, 2, FirstFrame::withheld},
         {"a full 80 x 24, the first frame discarded", 24, 40, FirstFrame::discarded},
         {"a full 80 x 24, the first frame withheld", 24, 40, FirstFrame::withheld},
+        // The move to the bottom row is CSI 100 H: a number of three digits.
+        {"five lines on 80 x 100, the first frame arrives", 100, 5, FirstFrame::arrives},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,6 +475,10 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
             std::string frame = bytes_sent_by([](Bytes& out) { terminal_present(back_end, out); });
             if (c.first_frame == FirstFrame::arrives) {
                 terminal.feed(frame);
+                // The picture shows alone: no earlier line under it.
+                for (const std::string& row : terminal.rows()) {
+                    EXPECT_EQ(row.find("earlier"), std::string::npos) << "shown: " << row;
+                }
             }
         }
         // Ctrl-C: the tty echoes it where the terminal's cursor is.
