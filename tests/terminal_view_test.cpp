@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "console/characters.h"
 #include "console/terminal_back_end.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
@@ -157,9 +158,30 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
     }
 }
 
+// A line of a golden screen as a terminal that many columns wide shows it:
+// the characters that fit whole, without trailing blanks.
+std::string clipped(const std::string& line, int columns) {
+    std::string shown;
+    int width = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t character;
+        std::size_t length = decode_utf8(line.data() + i, line.size() - i, &character);
+        width += display_width(character);
+        if (width > columns) {
+            break;
+        }
+        shown.append(line, i, length);
+        i += length;
+    }
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown;
+}
+
 // The built-in run, presented at every pause by the POSIX back end. On a
 // terminal tall enough the picture stays put. On one of 24 rows, the
-// verdict's newline scrolls it up by a row.
+// verdict's newline scrolls it up by a row. On a shorter one the window
+// shows the bottom of the picture all through the walk; on a narrower one,
+// its left part.
 class BuiltinRun : public ::testing::TestWithParam<Size> {};
 
 TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
@@ -184,18 +206,25 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
     run_maze(grid.cells());
 
     EXPECT_EQ(frames, BUILTIN_PAUSES);
-    Rows golden = read_golden("final_screen.txt");
+    const Rows golden = read_golden("final_screen.txt");
     Rows shown = terminal.emulator.rows();
     for (std::string& line : shown) {
         line.erase(line.find_last_not_of(' ') + 1);
     }
+    // The window at the end: from the row the verdict's newline scrolled to
+    // the top, golden rows cut at the right edge, then blank rows.
     int scrolled = std::max(ROWS_FOR_DRAWING_AND_CURSOR - size.rows, 0);
-    golden.erase(golden.begin(), golden.begin() + scrolled);
-    golden.resize(size.rows);
-    EXPECT_EQ(shown, golden);
+    Rows expected;
+    for (int row = scrolled; row < scrolled + size.rows; ++row) {
+        std::size_t index = static_cast<std::size_t>(row);
+        expected.push_back(index < golden.size() ? clipped(golden[index], size.columns) : "");
+    }
+    EXPECT_EQ(shown, expected);
     EXPECT_EQ(cursor_of(terminal.emulator), (Position{0, ROW_UNDER_DRAWING - scrolled}));
+    // The verdict's newline pushed the row above the window into the scrollback.
     if (scrolled > 0) {
-        EXPECT_EQ(terminal.emulator.scrollback().back(), read_golden("final_screen.txt")[0]);
+        EXPECT_EQ(terminal.emulator.scrollback().back(),
+                  clipped(golden[static_cast<std::size_t>(scrolled - 1)], size.columns));
     }
     // The whole run, the scroll at the start included, against the budget
     // of bench/README.md.
@@ -204,7 +233,8 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
-                         ::testing::Values(Size{80, 30}, Size{80, 24}, Size{80, 25}),
+                         ::testing::Values(Size{80, 30}, Size{80, 24}, Size{80, 25},
+                                           Size{80, 12}, Size{60, 20}, Size{40, 12}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.columns) + "x" +
                                     std::to_string(info.param.rows);
