@@ -233,8 +233,8 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
-                         ::testing::Values(Size{80, 30}, Size{80, 24}, Size{80, 25},
-                                           Size{80, 12}, Size{60, 20}, Size{40, 12}),
+                         ::testing::Values(Size{80, 30}, Size{80, 24}, Size{80, 25}, Size{80, 12},
+                                           Size{60, 20}, Size{40, 12}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.columns) + "x" +
                                     std::to_string(info.param.rows);

@@ -393,9 +393,7 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
         }
         restart(session, session.columns, session.rows, false);
     };
-    steps.resume = [] {
-        restart(session, session.columns, session.rows, false);
-    };
+    steps.resume = [] { restart(session, session.columns, session.rows, false); };
     steps.interrupt = [](Input& input) {
         // Bit 0 of how: no echo (a kill). Bits 6 and 7: how many frames the
         // terminal lost. Bit 5: the signal came while the last one was being
