@@ -53,6 +53,7 @@ void PrintTo(const Position& position, std::ostream* out) {
 int top_by_newlines(const Screen& screen, int rows) {
     int lowest = screen.newline_row < SCREEN_ROWS ? screen.newline_row : SCREEN_ROWS;
     int top = 0;
+    // Below the bottom row, top + rows - 1: a line feed there scrolls a row.
     while (lowest > top + rows - 1) {
         ++top;
     }
