@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "console/characters.h"
 #include "console/terminal_back_end.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
@@ -51,11 +52,13 @@ std::string bytes_of(void (*action)(const Screen&, TerminalView&, Bytes&), const
 
 // A terminal and the view of it that the back end keeps, together.
 struct Terminal {
+    int columns;
+    int rows;
     Emulator emulator;
     TerminalView view;
     std::size_t bytes = 0;
 
-    Terminal(int columns, int rows) : emulator(columns, rows) {
+    Terminal(int columns, int rows) : columns(columns), rows(rows), emulator(columns, rows) {
         start_view(view, columns, rows, true);
     }
     void send(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen) {
@@ -66,24 +69,22 @@ struct Terminal {
         bytes += bytes_sent.size() + std::count(bytes_sent.begin(), bytes_sent.end(), '\n');
         emulator.feed(bytes_sent);
     }
+    // The window the terminal must show: its top as the model's newlines
+    // scrolled it.
     void expect_shows(const Screen& screen, const std::string& when) {
-        expect_shows(screen, view, when);
-    }
-    void expect_shows(const Screen& screen, const TerminalView& shown_by, const std::string& when) {
-        ASSERT_EQ(emulator.rows(), expected_rows(screen, shown_by)) << when;
-        ASSERT_EQ(cursor_fault(screen, shown_by.top, shown_by.columns, shown_by.rows,
-                               cursor_of(emulator)),
-                  "")
-            << when;
+        int top = top_by_newlines(screen, rows);
+        ASSERT_EQ(emulator.rows(), expected_rows(screen, top, columns, rows)) << when;
+        ASSERT_EQ(cursor_fault(screen, top, columns, rows, cursor_of(emulator)), "") << when;
     }
 };
 
 // A random screen of ASCII, Hangul and blanks, written as the program writes:
-// pieces of text at cursor positions, so wide characters overlap.
+// pieces of text at cursor positions, so wide characters overlap. The
+// verdict's newline, wherever it falls, moves the window of a short terminal.
 void scribble(Screen& screen, std::mt19937& random, int pieces, int rows) {
     static const char* const words[] = {"#",         ".",    "X",     "  ",
                                         "ab",        "123",  "동",    "서남북",
-                                        "방향 전환", "a가b", "  총 ", "출구가 있다."};
+                                        "방향 전환", "a가b", "  총 ", "출구가 있다.\n"};
     std::uniform_int_distribution<int> word(0, sizeof words / sizeof *words - 1);
     std::uniform_int_distribution<int> column(0, SCREEN_COLUMNS - 12);
     std::uniform_int_distribution<int> row(0, rows - 1);
@@ -157,9 +158,30 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
     }
 }
 
+// A line of a golden screen as a terminal that many columns wide shows it:
+// the characters that fit whole, without trailing blanks.
+std::string clipped(const std::string& line, int columns) {
+    std::string shown;
+    int width = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        char32_t character;
+        std::size_t length = decode_utf8(line.data() + i, line.size() - i, &character);
+        width += display_width(character);
+        if (width > columns) {
+            break;
+        }
+        shown.append(line, i, length);
+        i += length;
+    }
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown;
+}
+
 // The built-in run, presented at every pause by the POSIX back end. On a
 // terminal tall enough the picture stays put. On one of 24 rows, the
-// verdict's newline scrolls it up by a row.
+// verdict's newline scrolls it up by a row. On a shorter one the window
+// shows the bottom of the picture all through the walk; on a narrower one,
+// its left part.
 class BuiltinRun : public ::testing::TestWithParam<Size> {};
 
 TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
@@ -177,25 +199,32 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
         back_end.screen = model;
         terminal.receive(bytes_sent_by([&](Bytes& out) { terminal_present(back_end, out); }));
         ++frames;
-        terminal.expect_shows(model, back_end.view, "frame " + std::to_string(frames));
+        terminal.expect_shows(model, "frame " + std::to_string(frames));
     });
     Grid grid;
     fill_builtin_grid(grid);
     run_maze(grid.cells());
 
     EXPECT_EQ(frames, BUILTIN_PAUSES);
-    Rows golden = read_golden("final_screen.txt");
+    const Rows golden = read_golden("final_screen.txt");
     Rows shown = terminal.emulator.rows();
     for (std::string& line : shown) {
         line.erase(line.find_last_not_of(' ') + 1);
     }
+    // The window at the end: from the row the verdict's newline scrolled to
+    // the top, golden rows cut at the right edge, then blank rows.
     int scrolled = std::max(ROWS_FOR_DRAWING_AND_CURSOR - size.rows, 0);
-    golden.erase(golden.begin(), golden.begin() + scrolled);
-    golden.resize(size.rows);
-    EXPECT_EQ(shown, golden);
+    Rows expected;
+    for (int row = scrolled; row < scrolled + size.rows; ++row) {
+        std::size_t index = static_cast<std::size_t>(row);
+        expected.push_back(index < golden.size() ? clipped(golden[index], size.columns) : "");
+    }
+    EXPECT_EQ(shown, expected);
     EXPECT_EQ(cursor_of(terminal.emulator), (Position{0, ROW_UNDER_DRAWING - scrolled}));
+    // The verdict's newline pushed the row above the window into the scrollback.
     if (scrolled > 0) {
-        EXPECT_EQ(terminal.emulator.scrollback().back(), read_golden("final_screen.txt")[0]);
+        EXPECT_EQ(terminal.emulator.scrollback().back(),
+                  clipped(golden[static_cast<std::size_t>(scrolled - 1)], size.columns));
     }
     // The whole run, the scroll at the start included, against the budget
     // of bench/README.md.
@@ -204,7 +233,8 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
-                         ::testing::Values(Size{80, 30}, Size{80, 24}, Size{80, 25}),
+                         ::testing::Values(Size{80, 30}, Size{80, 24}, Size{80, 25}, Size{80, 12},
+                                           Size{60, 20}, Size{40, 12}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.columns) + "x" +
                                     std::to_string(info.param.rows);
@@ -442,6 +472,8 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
         {"two lines on 80 x 25, the first frame withheld", 25, 2, FirstFrame::withheld},
         {"a full 80 x 24, the first frame discarded", 24, 40, FirstFrame::discarded},
         {"a full 80 x 24, the first frame withheld", 24, 40, FirstFrame::withheld},
+        // The move to the bottom row is CSI 100 H: a number of three digits.
+        {"five lines on 80 x 100, the first frame arrives", 100, 5, FirstFrame::arrives},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,6 +505,10 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
             std::string frame = bytes_sent_by([](Bytes& out) { terminal_present(back_end, out); });
             if (c.first_frame == FirstFrame::arrives) {
                 terminal.feed(frame);
+                // The picture shows alone: no earlier line under it.
+                for (const std::string& row : terminal.rows()) {
+                    EXPECT_EQ(row.find("earlier"), std::string::npos) << "shown: " << row;
+                }
             }
         }
         // Ctrl-C: the tty echoes it where the terminal's cursor is.

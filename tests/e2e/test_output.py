@@ -1,5 +1,6 @@
 """The POSIX build with standard output that is not a terminal, and with odd
-arguments and environments."""
+arguments and environments; and what it allocates, on a terminal too."""
+import concurrent.futures
 import os
 import re
 import signal
@@ -8,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from harness import MAZEWALK, expected_text
+from harness import MAZEWALK, PtyRun, expected_text
 
 RUN_TIMEOUT = 90
 
@@ -87,17 +88,39 @@ class OutputTest(unittest.TestCase):
             self.assertEqual(output, plain, f"arguments {arguments!r:.40}, env {environment}")
 
     def test_allocates_nothing_beyond_the_runtime(self):
-        def heap_use(program):
-            result = subprocess.run(["valgrind", "--error-exitcode=99", program],
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.PIPE, text=True, timeout=3 * RUN_TIMEOUT)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            usage = re.search(r"total heap usage: ([\d,]+) allocs", result.stderr)
-            self.assertIsNotNone(usage, result.stderr)
-            return int(usage.group(1).replace(",", ""))
+        # On a terminal, where the terminal back end draws every frame, and
+        # with the output to /dev/null, where the text alone goes out. Each
+        # against a program that does nothing, run the same way.
+        def heap_use(program, on_terminal):
+            """What valgrind counts of a run's allocations, and the bytes the
+            run sent to the terminal."""
+            with tempfile.TemporaryDirectory() as folder:
+                log = os.path.join(folder, "valgrind.log")
+                command = ["valgrind", "--error-exitcode=99", f"--log-file={log}", program]
+                sent = b""
+                if on_terminal:
+                    run = PtyRun(command, 80, 30)
+                    status = run.run(timeout=3 * RUN_TIMEOUT)
+                    sent = bytes(run.sent)
+                else:
+                    status = subprocess.run(command, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL,
+                                            timeout=3 * RUN_TIMEOUT).returncode
+                with open(log) as report_file:
+                    report = report_file.read()
+            self.assertEqual(status, 0, report)
+            usage = re.search(r"total heap usage: ([\d,]+) allocs", report)
+            self.assertIsNotNone(usage, report)
+            return int(usage.group(1).replace(",", "")), sent
 
-        self.assertEqual(heap_use(MAZEWALK), heap_use(os.environ["EMPTY_PROGRAM"]))
-
+        runtime = os.environ["EMPTY_PROGRAM"]
+        ways = [(MAZEWALK, True), (runtime, True), (MAZEWALK, False), (runtime, False)]
+        with concurrent.futures.ThreadPoolExecutor(len(ways)) as pool:
+            [(on_terminal, sent), (runtime_on_terminal, _), (to_null, _),
+             (runtime_to_null, _)] = pool.map(lambda way: heap_use(*way), ways)
+        self.assertIn(b"\x1b[", sent, "the terminal back end sent nothing")
+        self.assertEqual(on_terminal, runtime_on_terminal, "on a terminal")
+        self.assertEqual(to_null, runtime_to_null, "with the output to /dev/null")
 
 if __name__ == "__main__":
     unittest.main()

@@ -50,7 +50,11 @@ namespace {
 struct Session {
     TerminalBackEnd back_end;  // large: a screen and a view
     std::unique_ptr<Emulator> emulator;
+    int columns, rows;  // the terminal's
     bool line_feed_returns;
+    // The model row on the terminal's top row at the last check, as the
+    // model's newlines scrolled it (top_by_newlines).
+    int top = 0;
     std::size_t scrollback_seen = 0;  // lines of it already accounted for
     // Every piece fed to this emulator, marked true if the program sent it.
     // The others are the tty's echo and the shell's lines. With the start of
@@ -111,7 +115,7 @@ Position emulator_cursor(const Session& session) {
 // erasing it), so there is nothing to look at there.
 void check_scrollback(Session& session, const Rows& lines, const char* what) {
     const Rows& scrollback = session.emulator->scrollback();
-    if (session.back_end.view.rows == 1) {
+    if (session.rows == 1) {
         return;
     }
     Rows gained(scrollback.begin() + static_cast<long>(session.scrollback_seen), scrollback.end());
@@ -143,16 +147,16 @@ Rows shown_lines(const Session& session, int count) {
 // Before the first frame: all the terminal shows, by the scroll-away. The
 // blank terminal then stands for the model's window, wherever that is.
 // After it: the rows that leave the window, as the terminal showed them.
+// They are the rows from the top at the last check down to the top now, but
+// no more than the terminal has rows.
 Rows lines_for_scrollback(const Session& session) {
-    const TerminalBackEnd& back_end = session.back_end;
     Rows lines;
-    if (!back_end.scrolled_away) {
-        return shown_lines(session, back_end.view.rows);
+    if (!session.back_end.scrolled_away) {
+        return shown_lines(session, session.rows);
     }
-    int old_top = back_end.view.top;
-    int new_top = window_top(back_end.screen, back_end.view.rows);
-    for (int row = old_top; row < new_top && row < old_top + back_end.view.rows; ++row) {
-        lines.push_back(expected_line(back_end.screen, back_end.view.columns, row));
+    int top = top_by_newlines(session.back_end.screen, session.rows);
+    for (int row = session.top; row < top && row < session.top + session.rows; ++row) {
+        lines.push_back(expected_line(session.back_end.screen, session.columns, row));
     }
     return lines;
 }
@@ -161,14 +165,14 @@ Rows lines_for_scrollback(const Session& session) {
 // the cursor where the model has it. The scrollback gained scrolled_away.
 // The same present again sends nothing.
 void check_frame(Session& session, const Rows& scrolled_away) {
-    const TerminalBackEnd& back_end = session.back_end;
-    Rows expected = expected_rows(back_end.screen, back_end.view);
+    const Screen& screen = session.back_end.screen;
+    session.top = top_by_newlines(screen, session.rows);
+    Rows expected = expected_rows(screen, session.top, session.columns, session.rows);
     Rows shown = emulator_rows(session);
     if (shown != expected) {
         fail("the terminal does not show the model's window", expected, shown);
     }
-    const TerminalView& view = back_end.view;
-    check_cursor("after a frame", cursor_fault(back_end.screen, view.top, view.columns, view.rows,
+    check_cursor("after a frame", cursor_fault(screen, session.top, session.columns, session.rows,
                                                emulator_cursor(session)));
     check_scrollback(session, scrolled_away, "after a frame");
     Output again;
@@ -205,7 +209,7 @@ void frame(Session& session) {
 // The lines hold no blank, so blanks are left out: without ONLCR the lines
 // went down as a staircase.
 void check_earlier_kept(const Session& session) {
-    if (session.earlier.empty() || session.back_end.view.rows == 1) {
+    if (session.earlier.empty() || session.rows == 1) {
         return;  // libvterm keeps no scrollback for one row
     }
     std::string kept;
@@ -226,7 +230,8 @@ void check_earlier_kept(const Session& session) {
 //   - after a resize to k more rows, its top k rows: a terminal that grows
 //     may have pulled that many back from its scrollback;
 //   - after a resize to as many rows or fewer, none.
-void restart(Session& session, int columns, int rows, bool resized) {
+// `grown` is how many rows the terminal gained, if it was resized.
+void restart(Session& session, bool resized, int grown = 0) {
     // The scroll-away still owed goes out first, at the size the view knew.
     // After a resize it goes over the terminal's own lines.
     if (!session.back_end.scrolled_away) {
@@ -238,17 +243,16 @@ void restart(Session& session, int columns, int rows, bool resized) {
             check_scrollback(session, earlier, "after the scroll-away");
         }
     }
-    int grown = rows - session.back_end.view.rows;
     Rows scrolled_away;
     if (!resized) {
-        scrolled_away = shown_lines(session, rows);
+        scrolled_away = shown_lines(session, session.rows);
     } else if (grown > 0) {
         scrolled_away = shown_lines(session, grown);
     }
     session.frame_starts.push_back(session.fed.size());
     send(session, [&](Bytes& out) {
-        terminal_repaint(session.back_end, columns, rows, session.line_feed_returns, !resized,
-                         out);
+        terminal_repaint(session.back_end, session.columns, session.rows,
+                         session.line_feed_returns, !resized, out);
     });
     check_frame(session, scrolled_away);
 }
@@ -281,8 +285,7 @@ void lose_frames(Session& session, Loss loss) {
     }
     std::size_t from = starts[starts.size() - std::min<std::size_t>(loss.frames, starts.size())];
     std::vector<std::pair<std::string, bool>> fed = session.fed;
-    const TerminalView& view = session.back_end.view;
-    session.emulator.reset(new Emulator(view.columns, view.rows));
+    session.emulator.reset(new Emulator(session.columns, session.rows));
     session.fed.clear();
     for (std::size_t i = 0; i < from; ++i) {
         feed(session, fed[i].first, fed[i].second);
@@ -316,21 +319,21 @@ void interrupt(Session& session, bool echo, const char* echoed, Loss loss = {0, 
         skip_scrollback(session);
     }
     const Screen& screen = session.back_end.screen;
-    const TerminalView& view = session.back_end.view;
     // The scroll-away, if the terminal has none, or the rows that leave the
     // window.
     Rows pushed = lines_for_scrollback(session);
     send(session, [&](Bytes& out) { terminal_interrupt(session.back_end, out); });
-    Rows expected = expected_rows(screen, view);
-    int under = screen.lowest_drawn_row + 1 - view.top;
+    session.top = top_by_newlines(screen, session.rows);
+    Rows expected = expected_rows(screen, session.top, session.columns, session.rows);
+    int under = screen.lowest_drawn_row + 1 - session.top;
     under = under < 0 ? 0 : under;
-    if (under >= view.rows) {
+    if (under >= session.rows) {
         std::string top_line = expected.front();
         top_line.erase(top_line.find_last_not_of(' ') + 1);
         pushed.push_back(top_line);
         expected.erase(expected.begin());
-        expected.push_back(std::string(static_cast<std::size_t>(view.columns), ' '));
-        under = view.rows - 1;
+        expected.push_back(std::string(static_cast<std::size_t>(session.columns), ' '));
+        under = session.rows - 1;
     }
     Rows shown = emulator_rows(session);
     if (shown != expected) {
@@ -366,6 +369,8 @@ std::string write_lines(Session& session, int lines, int length, bool newline_at
 
 void new_emulator(Session& session, int columns, int rows) {
     session.emulator.reset(new Emulator(columns, rows));
+    session.columns = columns;
+    session.rows = rows;
     session.scrollback_seen = 0;
     session.fed.clear();
     session.frame_starts.clear();
@@ -379,6 +384,7 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
     session.line_feed_returns = line_feed_returns;
     start_terminal_back_end(session.back_end, columns, rows, session.line_feed_returns);
     new_emulator(session, columns, rows);
+    session.top = 0;
     // One decision at a time: the order in which a call's arguments are
     // worked out differs between compilers.
     int lines = input.number(0, 50);
@@ -398,10 +404,11 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
         // wrong on some sizes.
         int new_columns = input.number(1, 120);
         int new_rows = input.number(1, 40);
+        int grown = new_rows - session.rows;
         new_emulator(session, new_columns, new_rows);
         write_lines(session, new_rows, new_columns, false);
         skip_scrollback(session);
-        restart(session, new_columns, new_rows, true);
+        restart(session, true, grown);
     };
     steps.stop = [](Input& input) {
         if (session.back_end.scrolled_away) {  // a frame has gone out
@@ -411,11 +418,9 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
             write_lines(session, shell_lines, input.number(0, 30), true);
             skip_scrollback(session);
         }
-        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
+        restart(session, false);
     };
-    steps.resume = [] {
-        restart(session, session.back_end.view.columns, session.back_end.view.rows, false);
-    };
+    steps.resume = [] { restart(session, false); };
     steps.interrupt = [](Input& input) {
         // Bit 0 of how: no echo (a kill). Bits 6 and 7: how many frames the
         // terminal lost. Bit 5: the signal came while the last one was being

@@ -37,16 +37,6 @@ bool writes_cells(const std::string& entry) {
     return false;
 }
 
-// The window's top by the rule a terminal scrolls by. It follows the lowest
-// newline. A newline below the model's last row counts as one to the row
-// under it.
-//   top = max(min(newline_row, SCREEN_ROWS) - (rows - 1), 0)
-// A newline to row 24 on 24 rows: top 1.
-int top_by_newlines(const Screen& model, int rows) {
-    int lowest = model.newline_row < SCREEN_ROWS ? model.newline_row : SCREEN_ROWS;
-    return std::max(lowest - (rows - 1), 0);
-}
-
 }  // namespace
 
 void start_checks() {

@@ -50,16 +50,22 @@ void PrintTo(const Position& position, std::ostream* out) {
     *out << "(" << position.x << ", " << position.y << ")";
 }
 
+int top_by_newlines(const Screen& screen, int rows) {
+    int lowest = screen.newline_row < SCREEN_ROWS ? screen.newline_row : SCREEN_ROWS;
+    int top = 0;
+    // Below the bottom row, top + rows - 1: a line feed there scrolls a row.
+    while (lowest > top + rows - 1) {
+        ++top;
+    }
+    return top;
+}
+
 std::vector<std::string> expected_rows(const Screen& screen, int top, int columns, int rows) {
     std::vector<std::string> lines;
     for (int y = 0; y < rows; ++y) {
         lines.push_back(full_line(screen, columns, top + y));
     }
     return lines;
-}
-
-std::vector<std::string> expected_rows(const Screen& screen, const TerminalView& view) {
-    return expected_rows(screen, view.top, view.columns, view.rows);
 }
 
 std::string expected_line(const Screen& screen, int columns, int model_row) {

@@ -8,17 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_view.h"
 #include "console/window.h"
 
 void PrintTo(const Position& position, std::ostream* out);
+
+// The model row on the top row of a window that many rows tall, worked out
+// as a terminal scrolls. The window starts at row 0. A newline that takes
+// the cursor below its bottom row scrolls it up a row, until that row is
+// its bottom row. It never scrolls back, so the lowest newline is the one
+// that counts. A newline below the model's rows counts as one to the row
+// under them. The verdict's newline takes the cursor to row 24: a 24-row
+// window, whose bottom row is 23, scrolls once, to top 1.
+int top_by_newlines(const Screen& screen, int rows);
 
 // The window's rows, in the form of Emulator::rows(). Row y shows model row
 // top + y, with each character that fits whole left of the right edge. A
 // wide character cut by the edge shows as a blank. Past the model's right
 // edge or bottom row, all is blank.
 std::vector<std::string> expected_rows(const Screen& screen, int top, int columns, int rows);
-std::vector<std::string> expected_rows(const Screen& screen, const TerminalView& view);
 
 // One model row as a window `columns` wide shows it, without trailing
 // blanks, as the scrollback keeps it.
