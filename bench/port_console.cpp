@@ -7,7 +7,7 @@
 #include <cstdarg>
 
 #include "console/console.h"
-#include "console/text_format.h"
+#include "console/screen.h"
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     COORD position = {static_cast<SHORT>(x & 0xFFFF), static_cast<SHORT>(y & 0xFFFF)};
@@ -18,7 +18,7 @@ void print_text(const char* format, ...) {
     char utf8[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    int length = static_cast<int>(format_text(utf8, sizeof utf8, format, arguments));
+    int length = static_cast<int>(format_text(utf8, format, arguments));
     va_end(arguments);
     wchar_t utf16[TEXT_CAPACITY];
     int utf16_length = MultiByteToWideChar(CP_UTF8, 0, utf8, length, utf16, TEXT_CAPACITY);

@@ -15,17 +15,22 @@ inline bool is_control(char32_t code_point) {
     return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
 }
 
-// Display columns of a character: 2 for the East Asian wide blocks (Hangul
-// Jamo, CJK and its symbols, Hangul syllables, compatibility ideographs,
-// fullwidth forms, the supplementary ideographic planes), 1 for any other.
+// The East Asian wide blocks, Hangul syllables (the program's own text)
+// first: Hangul Jamo, CJK and its symbols, compatibility ideographs,
+// fullwidth forms, the supplementary ideographic planes.
+inline constexpr char32_t WIDE_RANGES[][2] = {
+    {0xAC00, 0xD7A3}, {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},
+    {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},   {0xA960, 0xA97F},
+    {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
+    {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+};
+
+// Display columns of a character: 2 in the wide blocks, 1 for any other.
 inline int display_width(char32_t code_point) {
-    constexpr char32_t WIDE[][2] = {
-        {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-        {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
-        {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-        {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-    };
-    for (const auto& range : WIDE) {
+    if (code_point < 0x1100) {
+        return 1;
+    }
+    for (const auto& range : WIDE_RANGES) {
         if (code_point >= range[0] && code_point <= range[1]) {
             return 2;
         }
@@ -38,8 +43,11 @@ inline int display_width(char32_t code_point) {
 // as U+FFFD, one byte at a time.
 inline std::size_t decode_utf8(const char* text, std::size_t length, char32_t* code_point) {
     unsigned char lead = static_cast<unsigned char>(text[0]);
-    std::size_t size = lead < 0x80                   ? 1
-                       : lead >= 0xC2 && lead < 0xE0 ? 2
+    if (lead < 0x80) {
+        *code_point = lead;
+        return 1;
+    }
+    std::size_t size = lead >= 0xC2 && lead < 0xE0   ? 2
                        : lead >= 0xE0 && lead < 0xF0 ? 3
                        : lead >= 0xF0 && lead < 0xF5 ? 4
                                                      : 0;
@@ -47,7 +55,7 @@ inline std::size_t decode_utf8(const char* text, std::size_t length, char32_t* c
         *code_point = REPLACEMENT_CHARACTER;
         return 1;
     }
-    char32_t value = size == 1 ? lead : lead & (0x7F >> size);
+    char32_t value = lead & (0x7F >> size);
     for (std::size_t i = 1; i < size; ++i) {
         unsigned char next = static_cast<unsigned char>(text[i]);
         if ((next & 0xC0) != 0x80) {

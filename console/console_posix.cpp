@@ -431,9 +431,8 @@ void print_text(const char* format, ...) {
     char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    int formatted = std::vsnprintf(text, sizeof text, format, arguments);
+    std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
-    std::size_t length = formatted < 0 ? 0 : std::min<std::size_t>(formatted, sizeof text - 1);
     if (terminal.is_terminal) {
         terminal_print(terminal.back_end, text, length);
     } else {

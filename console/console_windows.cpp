@@ -53,7 +53,6 @@
 #include "console/console.h"
 #include "console/pause_schedule.h"
 #include "console/screen.h"
-#include "console/text_format.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -256,7 +255,7 @@ void print_text(const char* format, ...) {
     char utf8[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    int utf8_length = static_cast<int>(format_text(utf8, sizeof utf8, format, arguments));
+    int utf8_length = static_cast<int>(format_text(utf8, format, arguments));
     va_end(arguments);
     if (utf8_length == 0) {
         return;

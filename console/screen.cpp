@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -26,9 +27,7 @@ void reset_screen(Screen& screen) {
     for (ScreenRow& row : screen.cells) {
         row.fill(BLANK);
     }
-    for (auto& row : screen.covered) {
-        row.reset();
-    }
+    screen.changed_rows.set();
     screen.cursor_x = 0;
     screen.cursor_y = 0;
     screen.newline_row = -1;
@@ -42,34 +41,43 @@ void move_cursor(Screen& screen, int x, int y) {
 }
 
 void write_text(Screen& screen, const char* text, std::size_t length) {
-    int& x = screen.cursor_x;
-    int& y = screen.cursor_y;
+    int x = screen.cursor_x;
+    int y = screen.cursor_y;
+    ScreenRow* row = y >= 0 && y < SCREEN_ROWS ? &screen.cells[y] : nullptr;
     for (std::size_t i = 0; i < length;) {
         char32_t code_point;
         i += decode_utf8(text + i, length - i, &code_point);
         if (code_point == U'\n') {
             x = 0;
             y = advanced(y, 1);
-            screen.newline_row = y > screen.newline_row ? y : screen.newline_row;
+            row = y >= 0 && y < SCREEN_ROWS ? &screen.cells[y] : nullptr;
+            screen.newline_row = std::max(screen.newline_row, y);
             continue;
         }
         if (is_control(code_point)) {
             continue;
         }
         int width = display_width(code_point);
-        if (y >= 0 && y < SCREEN_ROWS && x >= 0 && x <= SCREEN_COLUMNS - width) {
+        if (row == nullptr || x < 0 || x > SCREEN_COLUMNS - width) {
+            ++screen.characters_off_screen;
+            x = advanced(x, width);
+            continue;
+        }
+        // An equal cell holds the same character whole: a wide one is
+        // always followed by its right half, and a narrow one never is.
+        if ((*row)[x] != code_point) {
             for (int i = 0; i < width; ++i) {
                 erase_cell(screen, x + i, y);
-                screen.covered[y].set(static_cast<std::size_t>(x + i));
             }
-            screen.cells[y][x] = code_point;
+            (*row)[x] = code_point;
             if (width == 2) {
-                screen.cells[y][x + 1] = RIGHT_HALF;
+                (*row)[x + 1] = RIGHT_HALF;
             }
-            screen.lowest_drawn_row = y > screen.lowest_drawn_row ? y : screen.lowest_drawn_row;
-        } else {
-            ++screen.characters_off_screen;
+            screen.changed_rows[static_cast<std::size_t>(y)] = true;
         }
-        x = advanced(x, width);
+        screen.lowest_drawn_row = std::max(screen.lowest_drawn_row, y);
+        x += width;
     }
+    screen.cursor_x = x;
+    screen.cursor_y = y;
 }

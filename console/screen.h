@@ -4,9 +4,12 @@
 // tests' virtual console keeps one too. It allocates nothing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 
 #include "console/characters.h"
 
@@ -19,6 +22,14 @@ constexpr int SCREEN_ROWS = 30;
 // line at most, and longer text is cut short.
 constexpr std::size_t TEXT_CAPACITY = 1024;
 
+// Formats a text as printf does, cut to TEXT_CAPACITY - 1 bytes. Returns its
+// length: 0 when the format fails.
+inline std::size_t format_text(char (&out)[TEXT_CAPACITY], const char* format,
+                               std::va_list arguments) {
+    int length = std::vsnprintf(out, TEXT_CAPACITY, format, arguments);
+    return length < 0 ? 0 : std::min(static_cast<std::size_t>(length), TEXT_CAPACITY - 1);
+}
+
 // A row of cells. A cell holds a Unicode code point. A character two
 // columns wide fills its own cell and the one to its right, which holds
 // RIGHT_HALF. An array, so that a build with -D_GLIBCXX_ASSERTIONS stops at
@@ -27,10 +38,10 @@ using ScreenRow = std::array<char32_t, SCREEN_COLUMNS>;
 
 struct Screen {
     std::array<ScreenRow, SCREEN_ROWS> cells;
-    // The cells some text of the program has covered, blanks too. Any
-    // other cell shows what the console held before, on a console that
-    // keeps it (Windows).
-    std::array<std::bitset<SCREEN_COLUMNS>, SCREEN_ROWS> covered;
+    // The rows whose cells changed since the view last took them: a view
+    // looks at no other row, and clears them once it shows them. A view
+    // that forgets what it shows looks at every row instead.
+    std::bitset<SCREEN_ROWS> changed_rows;
     int cursor_x;
     int cursor_y;
     // The lowest row that a "\n" has taken the cursor to, or -1. A window too

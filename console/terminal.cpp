@@ -79,18 +79,22 @@ void put_line_feeds(Bytes& out, int count) {
 
 // ---- The view ---------------------------------------------------------------
 
-void fill_view(TerminalView& view, char32_t cell) {
-    for (ScreenRow& row : view.cells) {
+// What the terminal shows is no longer what the view took from the model,
+// row for row: every row is looked at again.
+void fill_view(TerminalBackEnd& back_end, char32_t cell) {
+    for (ScreenRow& row : back_end.view.cells) {
         row.fill(cell);
     }
+    back_end.screen.changed_rows.set();
 }
 
-void start_view(TerminalView& view, int columns, int rows, bool line_feed_returns) {
+void start_view(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns) {
+    TerminalView& view = back_end.view;
     view.columns = columns;
     view.rows = rows;
     view.line_feed_returns = line_feed_returns;
     view.top = 0;
-    forget_terminal_view(view);
+    forget_terminal_view(back_end);
 }
 
 // The bytes of a number in decimal.
@@ -171,33 +175,55 @@ constexpr int ERASE_LINE_LENGTH = 3;
 // over it would cost about as many bytes.
 constexpr int SHORT_GAP = 3;
 
-// Brings window row y up to date with its model row. It writes each run of
-// cells that differ, through short gaps of unchanged ones. Past the row's
-// last character it erases to the row's end, where that is shorter, or where
-// what lies right of the model is unknown.
-void paint_row(const Screen& screen, TerminalView& view, int y, Bytes& out) {
-    const ScreenRow& model_row = screen.cells[view.top + y];
-    ScreenRow& shown = view.cells[y];
-    int columns = shown_columns(view.columns);
-    auto wanted = [&](int x) { return shown_cell(model_row, x, view.columns); };
+// Brings window row y up to date with its model row. It writes the cells
+// that differ, through short gaps of unchanged ones. Past the row's last
+// character it erases to the row's end where that is shorter, or where what
+// lies right of the model is unknown.
+void paint_row(TerminalBackEnd& back_end, int y, Bytes& out) {
+    TerminalView& view = back_end.view;
     bool erase_right = view.outside_unknown && view.columns > SCREEN_COLUMNS;
-    // Most rows of most frames are as the terminal shows them already.
-    if (!erase_right && std::equal(shown.begin(), shown.begin() + columns - 1, model_row.begin()) &&
-        shown[columns - 1] == wanted(columns - 1)) {
+    // Most rows of most frames have not changed since the terminal showed them.
+    std::size_t row = static_cast<std::size_t>(view.top + y);
+    if (!back_end.screen.changed_rows[row] && !erase_right) {
         return;
     }
-    int text_end = columns;  // the column after the row's last character
-    while (text_end > 0 && wanted(text_end - 1) == BLANK) {
-        --text_end;
+    back_end.screen.changed_rows[row] = false;
+    const ScreenRow& model_row = back_end.screen.cells[view.top + y];
+    ScreenRow& shown = view.cells[y];
+    int columns = shown_columns(view.columns);
+    // What the row must show: the model's, a wide character cut by the
+    // right edge as a blank.
+    ScreenRow wanted = model_row;
+    wanted[columns - 1] = shown_cell(model_row, columns - 1, view.columns);
+    // The cells that differ all lie in [first, last).
+    int first = 0;
+    while (first < columns && wanted[first] == shown[first]) {
+        ++first;
     }
-    int differing_past_text = 0;
-    for (int x = text_end; x < columns; ++x) {
-        differing_past_text += shown[x] != BLANK;
+    int last = columns;
+    while (last > first && wanted[last - 1] == shown[last - 1]) {
+        --last;
     }
-    bool erase = erase_right || differing_past_text > ERASE_LINE_LENGTH;
-    int end = erase ? text_end : columns;  // where the writing stops
-    for (int x = 0; x < end;) {
-        if (wanted(x) == shown[x]) {
+    // An erase from the column after the row's last character. It pays
+    // when more than 3 cells there differ: "hello world" made "hello"
+    // erases from column 5, "hello wor" made "hello" writes 3 blanks.
+    int erase_from = columns;
+    if (erase_right || (last > first && wanted[last - 1] == BLANK)) {
+        int text_end = columns;
+        while (text_end > 0 && wanted[text_end - 1] == BLANK) {
+            --text_end;
+        }
+        int differing = 0;
+        for (int x = std::max(text_end, first); x < last; ++x) {
+            differing += wanted[x] != shown[x];
+        }
+        if (erase_right || differing > ERASE_LINE_LENGTH) {
+            erase_from = text_end;
+            last = std::min(last, text_end);
+        }
+    }
+    for (int x = first; x < last;) {
+        if (wanted[x] == shown[x]) {
             ++x;
             continue;
         }
@@ -206,18 +232,18 @@ void paint_row(const Screen& screen, TerminalView& view, int y, Bytes& out) {
         }
         move_to(view, x, y, out);
         // Write the cell, and go on through a short gap to the next change.
-        int same = 0;
-        while (same <= SHORT_GAP && x < end) {
-            for (; same >= 0; --same) {
-                put_cell(out, wanted(x));
-                shown[x] = wanted(x);
+        int gap = 0;
+        while (gap <= SHORT_GAP && x < last) {
+            for (; gap >= 0; --gap) {
+                put_cell(out, wanted[x]);
+                shown[x] = wanted[x];
                 ++x;
             }
-            same = 0;
-            while (x + same < end && same <= SHORT_GAP && wanted(x + same) == shown[x + same]) {
-                ++same;
+            gap = 0;
+            while (x + gap < last && gap <= SHORT_GAP && wanted[x + gap] == shown[x + gap]) {
+                ++gap;
             }
-            if (x + same == end) {
+            if (x + gap == last) {
                 break;
             }
         }
@@ -231,11 +257,10 @@ void paint_row(const Screen& screen, TerminalView& view, int y, Bytes& out) {
         // which terminals treat differently: its column is unknown.
         view.cursor_x = x >= view.columns ? UNKNOWN_COLUMN : x;
     }
-    if (erase) {
-        int from = erase_right && differing_past_text == 0 ? columns : text_end;
-        move_to(view, from, y, out);
+    if (erase_from < columns || erase_right) {
+        move_to(view, erase_from, y, out);
         put(out, "\x1b[K", 3);
-        for (int x = from; x < columns; ++x) {
+        for (int x = erase_from; x < columns; ++x) {
             shown[x] = BLANK;
         }
     }
@@ -245,11 +270,12 @@ void paint_row(const Screen& screen, TerminalView& view, int y, Bytes& out) {
 // row of `end` goes last, so that the frame most often ends where the
 // cursor waits, with no move. Below the model the view keeps no cells: what
 // may be there is erased.
-void paint_window(const Screen& screen, TerminalView& view, Position end, Bytes& out) {
+void paint_window(TerminalBackEnd& back_end, Position end, Bytes& out) {
+    TerminalView& view = back_end.view;
     int rows = shown_rows(view.top, view.rows);
     for (int y = 0; y < rows; ++y) {
         if (y != end.y) {
-            paint_row(screen, view, y, out);
+            paint_row(back_end, y, out);
         }
     }
     if (view.outside_unknown && view.rows > rows) {
@@ -257,7 +283,7 @@ void paint_window(const Screen& screen, TerminalView& view, Position end, Bytes&
         put(out, "\x1b[J", 3);
     }
     if (end.y < rows) {
-        paint_row(screen, view, end.y, out);
+        paint_row(back_end, end.y, out);
     }
     move_to(view, end.x, end.y, out);
     view.outside_unknown = false;
@@ -268,7 +294,8 @@ void paint_window(const Screen& screen, TerminalView& view, Position end, Bytes&
 // rows move up with them; the rows that come up are blank.
 //   lines = min(top - view.top, rows)
 // After as many lines as it has rows, a window shows nothing it showed.
-void scroll_by_line_feeds(TerminalView& view, int top, Bytes& out) {
+void scroll_by_line_feeds(TerminalBackEnd& back_end, int top, Bytes& out) {
+    TerminalView& view = back_end.view;
     int lines = std::min(top - view.top, view.rows);
     put_line_feeds(out, lines);
     for (int row = 0; row < SCREEN_ROWS; ++row) {
@@ -283,6 +310,7 @@ void scroll_by_line_feeds(TerminalView& view, int top, Bytes& out) {
         view.cursor_x = 0;
     }
     view.top = top;
+    back_end.screen.changed_rows.set();
 }
 
 // Everything on the terminal goes up into its scrollback: newlines at the
@@ -291,7 +319,7 @@ void scroll_everything_away(TerminalBackEnd& back_end, Bytes& out) {
     TerminalView& view = back_end.view;
     put_position(out, 0, view.rows - 1);
     put_line_feeds(out, view.rows);
-    fill_view(view, BLANK);
+    fill_view(back_end, BLANK);
     view.top = window_top(back_end.screen, view.rows);
     view.cursor_x = 0;
     view.cursor_y = view.rows - 1;
@@ -301,8 +329,9 @@ void scroll_everything_away(TerminalBackEnd& back_end, Bytes& out) {
 
 }  // namespace
 
-void forget_terminal_view(TerminalView& view) {
-    fill_view(view, UNKNOWN_CELL);
+void forget_terminal_view(TerminalBackEnd& back_end) {
+    TerminalView& view = back_end.view;
+    fill_view(back_end, UNKNOWN_CELL);
     view.cursor_x = UNKNOWN_COLUMN;
     view.cursor_y = 0;
     view.outside_unknown = true;
@@ -311,7 +340,7 @@ void forget_terminal_view(TerminalView& view) {
 void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
                              bool line_feed_returns) {
     reset_screen(back_end.screen);
-    start_view(back_end.view, columns, rows, line_feed_returns);
+    start_view(back_end, columns, rows, line_feed_returns);
     back_end.scrolled_away = false;
 }
 
@@ -342,24 +371,24 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out) {
     // nothing it shows there is known.
     if (top < view.top) {
         view.top = top;
-        forget_terminal_view(view);
+        forget_terminal_view(back_end);
     }
     // Has it moved down? Then first what scrolls away, as the window shows
     // it, with the cursor on the bottom row; then the line feeds. So the
     // scrollback gets those rows as they were.
     if (top > view.top) {
-        paint_window(screen, view, {0, view.rows - 1}, out);
-        scroll_by_line_feeds(view, top, out);
+        paint_window(back_end, {0, view.rows - 1}, out);
+        scroll_by_line_feeds(back_end, top, out);
     }
     // Now the window at its top, row by row, and the cursor where it waits.
-    paint_window(screen, view, resting_cursor(screen, view.top, view.columns, view.rows), out);
+    paint_window(back_end, resting_cursor(screen, view.top, view.columns, view.rows), out);
 }
 
 void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
                       bool continued, Bytes& out) {
     TerminalView& view = back_end.view;
     int grown = rows - view.rows;
-    start_view(view, columns, rows, line_feed_returns);
+    start_view(back_end, columns, rows, line_feed_returns);
     if (continued) {
         scroll_everything_away(back_end, out);
     } else if (grown > 0) {
@@ -378,7 +407,7 @@ void terminal_interrupt(TerminalBackEnd& back_end, Bytes& out) {
     // starts one (PM). CAN cancels an escape sequence. A blank at home ends a
     // character cut short, where the repaint covers it.
     put(out, "\x1b\\\x18\x1b[H ", 7);
-    forget_terminal_view(view);
+    forget_terminal_view(back_end);
     terminal_present(back_end, out);
     int row = window_row_under_drawing(back_end.screen, view.top);
     put_position(out, 0, std::min(row, view.rows - 1));

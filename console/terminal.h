@@ -94,4 +94,4 @@ void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool lin
 void terminal_interrupt(TerminalBackEnd& back_end, Bytes& out);
 
 // Forgets what the terminal shows: the next present sends every cell again.
-void forget_terminal_view(TerminalView& view);
+void forget_terminal_view(TerminalBackEnd& back_end);

@@ -24,7 +24,7 @@
 #include "app/run.h"
 #include "console/console.h"
 #include "console/pause_schedule.h"
-#include "console/text_format.h"
+#include "console/screen.h"
 #include "console/window.h"
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
@@ -156,7 +156,7 @@ void print_text(const char* format, ...) {
     char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    std::size_t length = format_text(text, sizeof text, format, arguments);
+    std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
     happen_until(program.current, true);
     checking_history([&] { buffer_print(program.back_end, buffer_double::CONSOLE, text, length); });

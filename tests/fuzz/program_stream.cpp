@@ -17,7 +17,7 @@
 #include "app/run.h"
 #include "console/buffer_back_end.h"
 #include "console/console.h"
-#include "console/text_format.h"
+#include "console/screen.h"
 #include "fuzz/fuzz_steps.h"
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
@@ -54,7 +54,7 @@ void print_text(const char* format, ...) {
     char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    std::size_t length = format_text(text, sizeof text, format, arguments);
+    std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
     program_calls.push_back({ProgramCall::TEXT, 0, 0, std::string(text, length), 0});
 }

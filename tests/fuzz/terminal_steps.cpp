@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal_back_end.h"
+#include "console/terminal.h"
 #include "console/window.h"
 #include "fuzz/fuzz_steps.h"
 #include "support/emulator.h"
@@ -441,7 +441,7 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
         interrupt(session, how % 2 == 0, "^C", loss);
     };
     // Allowed at any time: the next present sends every cell.
-    steps.forget = [] { forget_terminal_view(session.back_end.view); };
+    steps.forget = [] { forget_terminal_view(session.back_end); };
     take_steps(input, steps);
     return 0;
 }

@@ -91,11 +91,3 @@ void expect_first_walk_in_process() {
                             "of its own, as ctest does";
     walked = true;
 }
-
-Screen without_change_spans(const Screen& model) {
-    Screen copy = model;
-    for (Screen::ChangeSpan& span : copy.change_spans) {
-        span = {0xFFFFFFFF, 0, 0};  // a version no row reaches in a run
-    }
-    return copy;
-}

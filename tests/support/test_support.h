@@ -43,11 +43,6 @@ int count_panels(std::size_t from = 0);
 // Reads the panel's rows back into numbers; false if they are not the panel.
 bool read_panel(const virtual_console::Rows& screen, Panel* panel);
 
-// A copy of the model whose spans of changes no view can use. A view of
-// the copy must show the same as a view of the model: the spans only save
-// time.
-Screen without_change_spans(const Screen& model);
-
 // The walk counters are never reset, so a test that checks them must make
 // the first walk of its process. CTest gives each test a process; this
 // fails a test that shares one.

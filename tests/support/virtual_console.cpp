@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "console/console.h"
-#include "console/text_format.h"
+#include "console/screen.h"
 
 namespace virtual_console {
 namespace {
@@ -83,7 +83,7 @@ void print_text(const char* format, ...) {
     char text[TEXT_CAPACITY];
     std::va_list arguments;
     va_start(arguments, format);
-    std::size_t length = format_text(text, sizeof text, format, arguments);
+    std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
     all_text.append(text, length);
     write_text(the_model, text, length);
@@ -95,7 +95,4 @@ void pause_ms(std::int32_t milliseconds) {
     if (pause_observer) {
         pause_observer(milliseconds);
     }
-    // An observer may present the model, as the POSIX back end does at a
-    // pause. There the spans of changes start anew once the frame is out.
-    restart_change_spans(the_model);
 }

@@ -1,6 +1,6 @@
 // A console in memory, linked into the tests in place of a back end. It
 // keeps the back ends' screen model and formats text as they do
-// (format_text). It records all text in order. It records each pause with
+// (format_text, in screen.h). It records all text in order. It records each pause with
 // its length, the screen and the cursor. Pauses take no time.
 #pragma once
 

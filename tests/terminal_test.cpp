@@ -1,18 +1,18 @@
 // The bytes the POSIX back end sends, fed to a real terminal emulator
 // (libvterm). Whatever the terminal showed before, it must then show the
 // model's window, cell for cell, with the cursor where the model has it.
-#include "console/terminal_view.h"
+#include "console/terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
 #include "console/characters.h"
-#include "console/terminal_back_end.h"
 #include "support/emulator.h"
 #include "support/model_view.h"
 #include "support/run_figures.h"
@@ -44,26 +44,27 @@ std::string bytes_sent_by(Call call) {
     return sent;
 }
 
-// Everything a present sends, as one string.
-std::string bytes_of(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen,
-                     TerminalView& view) {
-    return bytes_sent_by([&](Bytes& out) { action(screen, view, out); });
+// What the back end does at a pause, at an interrupt, or before the first frame.
+using Action = void (*)(TerminalBackEnd&, Bytes&);
+
+// Everything an action sends for that model, as one string.
+std::string bytes_of(Action action, const Screen& screen, TerminalBackEnd& back_end) {
+    back_end.screen = screen;
+    return bytes_sent_by([&](Bytes& out) { action(back_end, out); });
 }
 
-// A terminal and the view of it that the back end keeps, together.
+// A terminal and the back end that draws on it, together.
 struct Terminal {
     int columns;
     int rows;
     Emulator emulator;
-    TerminalView view;
+    std::unique_ptr<TerminalBackEnd> back_end{new TerminalBackEnd};  // large
     std::size_t bytes = 0;
 
     Terminal(int columns, int rows) : columns(columns), rows(rows), emulator(columns, rows) {
-        start_view(view, columns, rows, true);
+        start_terminal_back_end(*back_end, columns, rows, true);
     }
-    void send(void (*action)(const Screen&, TerminalView&, Bytes&), const Screen& screen) {
-        receive(bytes_of(action, screen, view));
-    }
+    void send(Action action, const Screen& screen) { receive(bytes_of(action, screen, *back_end)); }
     // Counted as the terminal receives them, each "\n" as CR LF.
     void receive(const std::string& bytes_sent) {
         bytes += bytes_sent.size() + std::count(bytes_sent.begin(), bytes_sent.end(), '\n');
@@ -116,18 +117,14 @@ TEST(Present, RandomBeforeAndAfterPictures) {
                                ", pair " + std::to_string(pair);
 
             Terminal terminal(size.columns, size.rows);
-            terminal.send(scroll_away, before);
-            terminal.send(present, before);
+            terminal.send(terminal_present, before);
             terminal.expect_shows(before, "before, " + when);
-            // As the back end does once a frame is out; after keeps the
-            // spans of its own changes since.
-            restart_change_spans(before);
             after = before;
             scribble(after, random, pair % 5 == 0 ? 40 : pair % 4 + 1, SCREEN_ROWS);
-            terminal.send(present, after);
+            terminal.send(terminal_present, after);
             terminal.expect_shows(after, "after, " + when);
             // Nothing changed, nothing to send but, at most, a cursor move.
-            EXPECT_EQ(bytes_of(present, after, terminal.view), "") << when;
+            EXPECT_EQ(bytes_of(terminal_present, after, *terminal.back_end), "") << when;
         }
     }
 }
@@ -142,8 +139,7 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
         reset_screen(model);
         scribble(model, random, 30, SCREEN_ROWS);
         Terminal terminal(size.columns, size.rows);
-        terminal.send(scroll_away, model);
-        terminal.send(present, model);
+        terminal.send(terminal_present, model);
         // A shell writes lines of its own all over it.
         std::string shell;
         for (int line = 0; line < size.rows; ++line) {
@@ -151,8 +147,8 @@ TEST(Present, RepaintsEverythingAfterForgetting) {
                      std::string(size.columns - 4, line % 2 ? 'z' : 'y') + "동";
         }
         terminal.emulator.feed(shell);
-        forget_terminal_view(terminal.view);
-        terminal.send(present, model);
+        forget_terminal_view(*terminal.back_end);
+        terminal.send(terminal_present, model);
         terminal.expect_shows(model,
                               std::to_string(size.columns) + "x" + std::to_string(size.rows));
     }
@@ -240,101 +236,45 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
                                     std::to_string(info.param.rows);
                          });
 
-// The spans of changes only make a frame cheaper to find. A model whose
-// spans no view can use (as if never restarted) gets the same bytes, frame
-// for frame, through the whole run.
-TEST(Present, ChangeSpansChangeNothingThatIsSent) {
-    expect_first_walk_in_process();
-    TerminalView with_spans;
-    TerminalView without_spans;
-    start_view(with_spans, 80, 30, true);
-    start_view(without_spans, 80, 30, true);
-    static Screen without;
-    int frames = 0;
-    virtual_console::keep_screens(false);
-    virtual_console::on_pause([&](std::int32_t) {
-        const Screen& model = virtual_console::model();
-        without = without_change_spans(model);
-        auto both = [&](void (*action)(const Screen&, TerminalView&, Bytes&)) {
-            std::string sent_with = bytes_of(action, model, with_spans);
-            ASSERT_EQ(bytes_of(action, without, without_spans), sent_with) << "frame " << frames;
-        };
-        if (frames++ == 0) {
-            both(scroll_away);
-        }
-        both(present);
-    });
-    Grid grid;
-    fill_builtin_grid(grid);
-    run_maze(grid.cells());
-    EXPECT_EQ(frames, BUILTIN_PAUSES);
-}
-
-// A plan in words, its runs in the order they go out, then where the cursor
-// goes. A run reads "row:first-last 'cells'", "row:column erase row" (CSI K)
-// or "erase below" (CSI J).
-std::string describe(const Screen& screen, const RunPlan& plan) {
-    std::string text;
-    for (int i = 0; i < plan.count; ++i) {
-        const Run& run = plan.runs[i];
-        text += std::to_string(run.row) + ":" + std::to_string(run.first);
-        if (run.first < run.last) {
-            text += "-" + std::to_string(run.last - 1) + " '";
-            for (int x = run.first; x < run.last; ++x) {
-                char utf8[4];
-                char32_t cell = screen.cells[run.row][x];
-                text.append(utf8, cell == RIGHT_HALF ? 0 : encode_utf8(cell, utf8));
-            }
-            text += "'";
-        }
-        text += run.erase == Erase::TO_ROW_END      ? " erase row"
-                : run.erase == Erase::TO_SCREEN_END ? " erase below"
-                                                    : "";
-        text += ", ";
-    }
-    return text + "cursor " + std::to_string(plan.end.x) + "," + std::to_string(plan.end.y);
-}
-
-// The plan of one frame on its own, on an 80 x 30 terminal that shows the
-// rows from row 3 down as `shown`. Only the cells that differ are written.
-// Blanks are erased only where that is shorter: CSI K is 3 bytes. The run
-// that ends where the cursor waits goes last.
-TEST(PlanRuns, WritesWhatChangedAndErasesWhereThatIsShorter) {
+// The bytes of one frame on its own, on an 80 x 30 terminal that shows the
+// rows from row 3 down as `shown`, with the cursor after their last cell.
+// Only the cells that differ are written, through gaps of three unchanged
+// cells or fewer. Blanks are erased only where that is shorter: CSI K is 3
+// bytes. A move is a CUP, or one along the row or a row up or down where
+// that is shorter. The row where the cursor waits goes last.
+TEST(Present, WritesWhatChangedAndErasesWhereThatIsShorter) {
     struct Case {
         const char* name;
         std::vector<std::string> shown;   // rows 3.. as the terminal shows them
         std::vector<std::string> wanted;  // rows 3.. of the model now
         Position cursor;                  // the model's
-        const char* plan;
+        const char* bytes;
     };
     const Case cases[] = {
-        {"a changed word",
-         {"hello world"},
-         {"hello there"},
-         {0, 10},
-         "3:6-10 'there', cursor 0,10"},
-        {"the cells between two changes are not written again",
+        {"a changed word", {"hello world"}, {"hello there"}, {0, 10}, "\x1b[5Dthere\x1b[11H"},
+        {"a gap of three unchanged cells is written through",
          {"a b c d"},
          {"a x c y"},
          {0, 10},
-         "3:2-2 'x', 3:6-6 'y', cursor 0,10"},
-        {"three blanks are written", {"hello wor"}, {"hello"}, {0, 10}, "3:6-8 '   ', cursor 0,10"},
+         "\x1b[5Dx c y\x1b[11H"},
+        {"a longer gap is moved over",
+         {"a b c d e"},
+         {"a x c d y"},
+         {0, 10},
+         "\x1b[7Dx\x1b[5Cy\x1b[11H"},
+        {"three blanks are written", {"hello wor"}, {"hello"}, {0, 10}, "\x1b[3D   \x1b[11H"},
         {"four blanks or more are erased",
          {"hello worl"},
          {"hello"},
          {0, 10},
-         "3:6 erase row, cursor 0,10"},
-        {"a wide character goes out whole, its unchanged right half too",
-         {"가나"},
-         {"가다"},
-         {0, 10},
-         "3:2-3 '다', cursor 0,10"},
-        {"the run that ends at the cursor goes last",
+         "\x1b[5D\x1b[K\x1b[11H"},
+        {"a wide character goes out whole", {"가나"}, {"가다"}, {0, 10}, "\x1b[2D다\x1b[11H"},
+        {"the row where the cursor waits goes last",
          {"abc", "def"},
          {"abX", "deY"},
          {3, 3},
-         "4:2-2 'Y', 3:2-2 'X', cursor 3,3"},
-        {"nothing changed, nothing written", {"same"}, {"same"}, {5, 7}, "cursor 5,7"},
+         "\bY\x1bM\bX"},
+        {"nothing changed, only the cursor moves", {"same"}, {"same"}, {5, 7}, "\x1b[8;6H"},
     };
     for (const Case& c : cases) {
         static Screen model;
@@ -350,17 +290,13 @@ TEST(PlanRuns, WritesWhatChangedAndErasesWhereThatIsShorter) {
         };
         write_rows(c.shown);
         Terminal terminal(80, 30);
-        terminal.send(scroll_away, model);
-        terminal.send(present, model);
+        terminal.send(terminal_present, model);
         write_rows(c.wanted);
         move_cursor(model, c.cursor.x, c.cursor.y);
-
-        static WindowChanges changes;
-        find_changes(model, terminal.view, changes);
-        static RunPlan plan;
-        plan_runs(model, terminal.view, changes,
-                  resting_cursor(model, 0, terminal.view.columns, terminal.view.rows), plan);
-        EXPECT_EQ(describe(model, plan), c.plan) << c.name;
+        std::string bytes = bytes_of(terminal_present, model, *terminal.back_end);
+        EXPECT_EQ(bytes, c.bytes) << c.name;
+        terminal.receive(bytes);
+        terminal.expect_shows(model, c.name);
     }
 }
 
@@ -419,8 +355,7 @@ TEST(AfterASignal, ThePictureIsWholeAndTheCursorUnderTheDrawing) {
         Terminal terminal(c.size.columns, c.size.rows);
         Terminal every_frame(c.size.columns, c.size.rows);  // what the picture must be
         for (Terminal* each : {&terminal, &every_frame}) {
-            each->send(scroll_away, model);
-            each->send(present, model);
+            each->send(terminal_present, model);
         }
         for (int step = 0; step < 3 && c.walker.x >= 0; ++step) {
             move_cursor(model, c.walker.x + step, c.walker.y);
@@ -430,18 +365,17 @@ TEST(AfterASignal, ThePictureIsWholeAndTheCursorUnderTheDrawing) {
                 write_text(model, ".", 1);
             }
             move_cursor(model, c.walker.x + step, c.walker.y);
-            every_frame.send(present, model);
+            every_frame.send(terminal_present, model);
             if (step < 3 - c.lost) {
-                terminal.send(present, model);
+                terminal.send(terminal_present, model);
             } else {
-                bytes_of(present, model, terminal.view);  // never received
+                bytes_of(terminal_present, model, *terminal.back_end);  // never received
             }
-            restart_change_spans(model);
         }
         Rows drawn = every_frame.emulator.rows();
 
         terminal.emulator.feed("^C");
-        terminal.send(present_after_interrupt, model);
+        terminal.send(terminal_interrupt, model);
         Rows shown = terminal.emulator.rows();
         drawn.erase(drawn.begin(), drawn.begin() + c.scrolled);
         shown.resize(drawn.size());
