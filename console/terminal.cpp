@@ -222,40 +222,33 @@ void paint_row(TerminalBackEnd& back_end, int y, Bytes& out) {
             last = std::min(last, text_end);
         }
     }
+    // Each run of cells that differ goes out, through gaps of up to 3
+    // unchanged cells: writing them again is no longer than moving over them.
     for (int x = first; x < last;) {
         if (wanted[x] == shown[x]) {
             ++x;
             continue;
         }
-        if (model_row[x] == RIGHT_HALF && x > 0) {
+        if (wanted[x] == RIGHT_HALF) {
             --x;  // a wide character goes out whole
         }
-        move_to(view, x, y, out);
-        // Write the cell, and go on through a short gap to the next change.
-        int gap = 0;
-        while (gap <= SHORT_GAP && x < last) {
-            for (; gap >= 0; --gap) {
-                put_cell(out, wanted[x]);
-                shown[x] = wanted[x];
-                ++x;
-            }
-            gap = 0;
-            while (x + gap < last && gap <= SHORT_GAP && wanted[x + gap] == shown[x + gap]) {
-                ++gap;
-            }
-            if (x + gap == last) {
-                break;
+        int end = x + 1;
+        for (int next = end; next < last && next - end < SHORT_GAP + 1; ++next) {
+            if (wanted[next] != shown[next]) {
+                end = next + 1;
             }
         }
-        // The right half of the last wide character written: the cursor
-        // went past it.
-        if (x < columns && model_row[x] == RIGHT_HALF) {
-            shown[x] = RIGHT_HALF;
-            ++x;
+        if (end < columns && wanted[end] == RIGHT_HALF) {
+            ++end;
+        }
+        move_to(view, x, y, out);
+        for (; x < end; ++x) {
+            put_cell(out, wanted[x]);
+            shown[x] = wanted[x];
         }
         // A character in the last column leaves the cursor waiting to wrap,
         // which terminals treat differently: its column is unknown.
-        view.cursor_x = x >= view.columns ? UNKNOWN_COLUMN : x;
+        view.cursor_x = end >= view.columns ? UNKNOWN_COLUMN : end;
     }
     if (erase_from < columns || erase_right) {
         move_to(view, erase_from, y, out);
