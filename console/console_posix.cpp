@@ -1,6 +1,6 @@
 // Console back end for POSIX terminals (Linux, macOS): the system calls,
 // the signal handlers and the sleep. What each step sends is chosen in
-// terminal_back_end.cpp, free of them; docs/architecture.md tells the flow
+// terminal.cpp, free of them; docs/architecture.md tells the flow
 // of a pause and of an interrupt.
 //
 // Signals, on a terminal. Each handler sets a flag; the program acts on it
