@@ -113,16 +113,16 @@ def parse_panel(rows):
 
 class Pane:
     """A tmux pane of the given size running a command, on a tmux server of its
-    own that keeps erased lines out of the history, as most terminals do."""
-
-    # Read as the server starts, before the pane's command: set afterwards,
-    # a pane would start a row shorter, with the status line, and grow.
-    CONFIGURATION = HERE / "tmux.conf"
+    own, started with no configuration of ours: tmux as it ships. Its status
+    line is drawn for a client, and no client is attached, so the pane has
+    every row of the window. Its defaults save a screen erased whole into
+    the history, as many terminals do."""
 
     def __init__(self, columns, rows, command, environment):
         self.socket = f"mazewalk-test-{uuid.uuid4().hex[:12]}"
-        self.tmux("-f", str(self.CONFIGURATION), "new-session", "-d", "-x", str(columns), "-y",
-                  str(rows), shlex.join(command), env=environment)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
+                  shlex.join(command), env=environment)
+        self.wait_for_size(columns, rows)
 
     def tmux(self, *arguments, env=None):
         return subprocess.run(["tmux", "-u", "-L", self.socket, *arguments], check=True,
@@ -133,8 +133,23 @@ class Pane:
 
     def history(self):
         """The lines scrolled off the top of the pane, oldest first."""
-        lines = self.tmux("capture-pane", "-p", "-S", "-").split("\n")[:-1]
-        return lines[:-len(self.capture())]
+        return self.everything()[0]
+
+    def everything(self):
+        """The history and the screen, read at one moment."""
+        output = self.tmux("display-message", "-p", "#{pane_height}", ";",
+                           "capture-pane", "-p", "-S", "-")
+        rows, *lines = output.split("\n")[:-1]
+        return lines[:-int(rows)], lines[-int(rows):]
+
+    def wait_for_size(self, columns, rows):
+        """Waits until the pane has that size."""
+        deadline = time.monotonic() + 10
+        while self.tmux("display-message", "-p", "#{pane_width} #{pane_height}").split() != [
+                str(columns), str(rows)]:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the pane never became {columns} x {rows}")
+            time.sleep(0.05)
 
     def keys(self, *keys):
         self.tmux("send-keys", *keys)
@@ -145,6 +160,7 @@ class Pane:
 
     def resize(self, columns, rows):
         self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+        self.wait_for_size(columns, rows)
 
     def cursor(self):
         x, y = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
