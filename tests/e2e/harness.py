@@ -356,12 +356,20 @@ class XtermShell:
                               capture_output=True, text=True, timeout=30).stdout
 
     def shell_pid(self):
+        """The process id of the shell, a child of the xterm. Another may
+        come and go: the helper that records the login."""
         deadline = time.monotonic() + 10
-        while not child_pids(self.xterm.pid):
+        while True:
+            for pid in child_pids(self.xterm.pid):
+                try:
+                    with open(f"/proc/{pid}/comm") as f:
+                        if f.read().strip() == "bash":
+                            return pid
+                except FileNotFoundError:
+                    pass
             if time.monotonic() > deadline:
                 raise AssertionError("xterm started no shell")
             time.sleep(0.05)
-        return child_pids(self.xterm.pid)[0]
 
     def terminal_size(self):
         """The size the xterm has given its pty, as its programs read it."""
