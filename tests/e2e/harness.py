@@ -1,6 +1,6 @@
 """What the end-to-end tests share: the expected picture and text of a run,
-and real terminals to run the program in. A terminal is a tmux pane, or a pty
-of our own whose bytes libvterm reads back."""
+and real terminals to run the program in. A terminal is a tmux pane, a real
+xterm under Xvfb, or a pty of our own whose bytes libvterm reads back."""
 import fcntl
 import os
 import pathlib
