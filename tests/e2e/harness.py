@@ -1,6 +1,6 @@
 """What the end-to-end tests share: the expected picture and text of a run,
-and real terminals to run the program in. A terminal is a tmux pane, or a pty
-of our own whose bytes libvterm reads back."""
+and real terminals to run the program in. A terminal is a tmux pane, a real
+xterm under Xvfb, or a pty of our own whose bytes libvterm reads back."""
 import fcntl
 import os
 import pathlib
@@ -113,16 +113,16 @@ def parse_panel(rows):
 
 class Pane:
     """A tmux pane of the given size running a command, on a tmux server of its
-    own that keeps erased lines out of the history, as most terminals do."""
-
-    # Read as the server starts, before the pane's command: set afterwards,
-    # a pane would start a row shorter, with the status line, and grow.
-    CONFIGURATION = HERE / "tmux.conf"
+    own, started with no configuration of ours: tmux as it ships. Its status
+    line is drawn for a client, and no client is attached, so the pane has
+    every row of the window. Its defaults save a screen erased whole into
+    the history, as many terminals do."""
 
     def __init__(self, columns, rows, command, environment):
         self.socket = f"mazewalk-test-{uuid.uuid4().hex[:12]}"
-        self.tmux("-f", str(self.CONFIGURATION), "new-session", "-d", "-x", str(columns), "-y",
-                  str(rows), shlex.join(command), env=environment)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
+                  shlex.join(command), env=environment)
+        self.wait_for_size(columns, rows)
 
     def tmux(self, *arguments, env=None):
         return subprocess.run(["tmux", "-u", "-L", self.socket, *arguments], check=True,
@@ -133,8 +133,27 @@ class Pane:
 
     def history(self):
         """The lines scrolled off the top of the pane, oldest first."""
-        lines = self.tmux("capture-pane", "-p", "-S", "-").split("\n")[:-1]
-        return lines[:-len(self.capture())]
+        return self.everything()[0]
+
+    def everything(self):
+        """The history and the screen, read at one moment."""
+        output = self.tmux("display-message", "-p", "#{pane_height}", ";",
+                           "capture-pane", "-p", "-S", "-")
+        rows, *lines = output.split("\n")[:-1]
+        return lines[:-int(rows)], lines[-int(rows):]
+
+    def shell_pid(self):
+        """The process id of the pane's command."""
+        return int(self.tmux("display-message", "-p", "#{pane_pid}"))
+
+    def wait_for_size(self, columns, rows):
+        """Waits until the pane has that size."""
+        deadline = time.monotonic() + 10
+        while self.tmux("display-message", "-p", "#{pane_width} #{pane_height}").split() != [
+                str(columns), str(rows)]:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the pane never became {columns} x {rows}")
+            time.sleep(0.05)
 
     def keys(self, *keys):
         self.tmux("send-keys", *keys)
@@ -145,6 +164,7 @@ class Pane:
 
     def resize(self, columns, rows):
         self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+        self.wait_for_size(columns, rows)
 
     def cursor(self):
         x, y = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
@@ -219,21 +239,32 @@ def shell_prompt(status):
     return SHELL_PROMPT.replace("$?", str(status)).rstrip()
 
 
+def shell_home(folders=()):
+    """A home of nothing of the user's, for an interactive bash: its rc file
+    sets the prompt alone. Returns the home, the shell's command line and its
+    environment, whose PATH starts with folders."""
+    home = tempfile.mkdtemp()
+    rc_file = os.path.join(home, "bashrc")
+    with open(rc_file, "w") as f:
+        f.write(f"PS1='{SHELL_PROMPT}'\n")
+    path = os.pathsep.join([*folders, os.environ.get("PATH", "/usr/bin:/bin")])
+    environment = {"PATH": path, "HOME": home, "LANG": "C.UTF-8"}
+    return home, ["bash", "--noprofile", "--rcfile", rc_file, "-i"], environment
+
+
+def child_pids(pid):
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(child) for child in f.read().split()]
+
+
 class Shell(Pane):
     """A pane running an interactive bash with job control, with nothing of
     the user's configuration: the way people meet the program. Its prompt
-    shows the last exit status."""
+    shows the last exit status. Commands in folders are found by name."""
 
-    def __init__(self, columns, rows):
-        home = tempfile.mkdtemp()
-        rc_file = os.path.join(home, "bashrc")
-        with open(rc_file, "w") as f:
-            f.write(f"PS1='{SHELL_PROMPT}'\n")
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
-                       "LANG": "C.UTF-8"}
-        super().__init__(columns, rows, ["bash", "--noprofile", "--rcfile", rc_file, "-i"],
-                         environment)
-        self.home = home
+    def __init__(self, columns, rows, folders=()):
+        self.home, command, environment = shell_home(folders)
+        super().__init__(columns, rows, command, environment)
         self.wait_for(lambda rows: any(row.startswith(shell_prompt(0)) for row in rows), 30)
 
     def type(self, command_line):
@@ -243,6 +274,188 @@ class Shell(Pane):
     def close(self):
         super().close()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+# xterm's printer: each print goes whole into a file of its own in the folder.
+PRINTER = """#!/bin/sh
+part=$(mktemp {folder}/part.XXXXXX) && cat > "$part" && mv "$part" {folder}/printed.$(date +%s%N)
+"""
+
+
+class XtermShell:
+    """A real xterm under an Xvfb of its own, running the same interactive
+    bash as Shell. The xterm keeps its defaults, but for two settings:
+    2000 lines of scrollback (-sl 2000), as a user might have, and one key
+    for the test to look with. It shows UTF-8 because its locale is UTF-8
+    (LANG=C.UTF-8), as a user's is; it gets no -u8.
+
+    The key, Ctrl+Shift+F12, runs xterm's own print-everything action:
+    xterm pipes its scrollback and screen, as text, to a printer command of
+    ours, which files them. Neither changes what the user sees. The printer
+    would also get the print sequences (MC), which the program never sends.
+
+    Keys and resizes reach the xterm as a user's do: keys through the X
+    server (xdotool's XTEST), and a resize of its window by character
+    cells, through the size hints xterm gives."""
+
+    PRINT_KEY = "ctrl+shift+F12"
+    KEYS = {"C-z": "ctrl+z", "C-c": "ctrl+c", "C-\\": "ctrl+backslash", "Enter": "Return"}
+
+    def __init__(self, columns, rows, folders=()):
+        self.home, command, environment = shell_home(folders)
+        self.server = self.xterm = None
+        try:
+            self.start(columns, rows, command, environment)
+            self.wait_for(lambda rows: any(row.startswith(shell_prompt(0)) for row in rows), 30)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, columns, rows, command, environment):
+        self.prints = os.path.join(self.home, "prints")
+        os.mkdir(self.prints)
+        printer = os.path.join(self.home, "printer")
+        with open(printer, "w") as f:
+            f.write(PRINTER.format(folder=shlex.quote(self.prints)))
+        os.chmod(printer, 0o755)
+        # Xvfb picks a free display and writes its number once it listens.
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as display_number:
+            if not select.select([display_number], [], [], 30)[0]:
+                raise AssertionError("Xvfb did not start")
+            self.display = ":" + display_number.readline().strip()
+        self.x_environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                              "DISPLAY": self.display}
+        self.xterm = subprocess.Popen(
+            ["xterm", "-geometry", f"{columns}x{rows}+0+0", "-sl", "2000",
+             "-xrm", f"XTerm*printerCommand: {printer}",
+             "-xrm", f"XTerm*VT100.translations: #override Ctrl Shift <Key>F12: "
+                     "print-everything(noAttrs)",
+             "-e", *command],
+            env=dict(environment, DISPLAY=self.display), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        windows = []
+        while not windows:
+            if self.xterm.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError("xterm did not start")
+            time.sleep(0.05)
+            windows = self.xdotool("search", "--class", "xterm", check=False).split()
+        self.window = windows[0]
+        # With no window manager, the keys go to the window under the pointer.
+        self.xdotool("mousemove", "1", "1")
+        self.size = (columns, rows)
+        self.wait_for_size(columns, rows)
+
+    def xdotool(self, *arguments, check=True):
+        return subprocess.run(["xdotool", *arguments], env=self.x_environment, check=check,
+                              capture_output=True, text=True, timeout=30).stdout
+
+    def shell_pid(self):
+        """The process id of the shell, a child of the xterm. Another may
+        come and go: the helper that records the login."""
+        deadline = time.monotonic() + 10
+        while True:
+            for pid in child_pids(self.xterm.pid):
+                try:
+                    with open(f"/proc/{pid}/comm") as f:
+                        if f.read().strip() == "bash":
+                            return pid
+                except FileNotFoundError:
+                    pass
+            if time.monotonic() > deadline:
+                raise AssertionError("xterm started no shell")
+            time.sleep(0.05)
+
+    def terminal_size(self):
+        """The size the xterm has given its pty, as its programs read it."""
+        terminal = os.open(os.readlink(f"/proc/{self.shell_pid()}/fd/0"),
+                           os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            rows, columns, _, _ = struct.unpack(
+                "HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))
+        finally:
+            os.close(terminal)
+        return columns, rows
+
+    def wait_for_size(self, columns, rows):
+        deadline = time.monotonic() + 10
+        while self.terminal_size() != (columns, rows):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the xterm never became {columns} x {rows}")
+            time.sleep(0.05)
+
+    def resize(self, columns, rows):
+        self.xdotool("windowsize", "--usehints", self.window, str(columns), str(rows))
+        self.wait_for_size(columns, rows)
+        self.size = (columns, rows)
+
+    def keys(self, *keys):
+        """Presses each key, named as tmux names them."""
+        self.xdotool("key", *[self.KEYS[key] for key in keys])
+
+    def type(self, command_line):
+        self.xdotool("type", "--delay", "20", "--", command_line)
+        self.keys("Enter")
+
+    def everything(self):
+        """The scrollback and the screen, as xterm prints them."""
+        before = set(os.listdir(self.prints))
+        self.xdotool("key", self.PRINT_KEY)
+        deadline = time.monotonic() + 10
+        while True:
+            printed = [name for name in os.listdir(self.prints)
+                       if name.startswith("printed.") and name not in before]
+            if printed:
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("xterm printed nothing")
+            time.sleep(0.02)
+        path = os.path.join(self.prints, printed[0])
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        os.remove(path)
+        # The print gives a wide character's right half as U+FFFF.
+        lines = [line.rstrip() for line in text.replace("\uffff", "").split("\n")[:-1]]
+        rows = self.size[1]
+        return lines[:-rows], lines[-rows:]
+
+    def capture(self):
+        return self.everything()[1]
+
+    def history(self):
+        return self.everything()[0]
+
+    def wait_for(self, condition, timeout):
+        """Looks at the screen until condition(rows) holds; returns those rows."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            rows = self.capture()
+            if condition(rows):
+                return rows
+            time.sleep(0.1)
+        raise AssertionError("timed out; the screen was:\n" + "\n".join(self.capture()))
+
+    def close(self):
+        for process in (self.xterm, self.server):
+            if process is not None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
 
 
 class Replayed:
@@ -381,6 +594,32 @@ ERASE_FROM_HOME = b"\x1b[H\x1b[J"
 def pictures_in(received):
     """How many whole pictures the bytes a terminal received hold."""
     return received.count(PANEL_LABEL)
+
+
+PANEL_TITLE = "방향전환 횟수"
+
+
+class PictureChecks:
+    """Checks of a screen that a test case class takes in."""
+
+    def only_row(self, rows, condition):
+        """The one row that meets condition."""
+        found = [y for y, row in enumerate(rows) if condition(row)]
+        self.assertEqual(len(found), 1, "\n".join(rows))
+        return found[0]
+
+    def assert_whole_picture_above(self, rows, prompt_row, walker, columns=80):
+        """The maze and the panel, right above the prompt, with nothing else
+        among them. They show as far as the pane shows them, cut at its
+        width. An "X" is on the maze if walker (None: maybe)."""
+        panel_row = max(y for y, row in enumerate(rows) if row.startswith(PANEL_TITLE))
+        self.assertGreater(prompt_row, panel_row + 2, "the prompt is inside the drawing")
+        self.assertEqual(rows[panel_row + 3:prompt_row], [""] * (prompt_row - panel_row - 3))
+        shown = rows[max(0, panel_row - HEIGHT):panel_row]
+        walkers = [row.count("X") for row in shown].count(1)
+        self.assertIn(walkers, (0, 1) if walker is None else (1 if walker else 0,))
+        maze = [clip(line, columns) for line in layout()[-len(shown):]]
+        self.assertEqual([row.replace("X", ".") for row in shown], maze, "\n".join(rows))
 
 
 def shows_verdict(rows):

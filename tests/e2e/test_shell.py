@@ -10,12 +10,11 @@ import tempfile
 import time
 import unittest
 
-from harness import (DRAWING_ROWS, HEIGHT, MAZEWALK, Shell, clip, expected_text, final_screen,
-                     layout, parse_panel, pictures_in, shell_prompt)
+from harness import (DRAWING_ROWS, HEIGHT, MAZEWALK, PANEL_TITLE, PictureChecks, Shell,
+                     expected_text, final_screen, layout, parse_panel, pictures_in, shell_prompt)
 
 RUN_TIMEOUT = 90  # a run takes 39.1 s; a loaded machine may add some
 PROGRAM = shlex.quote(MAZEWALK)
-PANEL_TITLE = "방향전환 횟수"
 
 
 def prompt_rows(rows, status):
@@ -25,31 +24,12 @@ def prompt_rows(rows, status):
             and any(above.startswith(PANEL_TITLE) for above in rows[:y])]
 
 
-class ShellTest(unittest.TestCase):
+class ShellTest(PictureChecks, unittest.TestCase):
 
     def wait_for_prompt(self, shell, status, timeout=RUN_TIMEOUT):
         """The screen once the shell's prompt is back, and the prompt's row."""
         rows = shell.wait_for(lambda rows: prompt_rows(rows, status), timeout)
         return rows, prompt_rows(rows, status)[-1]
-
-    def only_row(self, rows, condition):
-        """The one row that meets condition."""
-        found = [y for y, row in enumerate(rows) if condition(row)]
-        self.assertEqual(len(found), 1, "\n".join(rows))
-        return found[0]
-
-    def assert_whole_picture_above(self, rows, prompt_row, walker, columns=80):
-        """The maze and the panel, right above the prompt, with nothing else
-        among them. They show as far as the pane shows them, cut at its
-        width. An "X" is on the maze if walker (None: maybe)."""
-        panel_row = max(y for y, row in enumerate(rows) if row.startswith(PANEL_TITLE))
-        self.assertGreater(prompt_row, panel_row + 2, "the prompt is inside the drawing")
-        self.assertEqual(rows[panel_row + 3:prompt_row], [""] * (prompt_row - panel_row - 3))
-        shown = rows[max(0, panel_row - HEIGHT):panel_row]
-        walkers = [row.count("X") for row in shown].count(1)
-        self.assertIn(walkers, (0, 1) if walker is None else (1 if walker else 0,))
-        maze = [clip(line, columns) for line in layout()[-len(shown):]]
-        self.assertEqual([row.replace("X", ".") for row in shown], maze, "\n".join(rows))
 
     def test_earlier_output_goes_to_the_scrollback_untouched(self):
         earlier = [f"earlier output {i:02d} " + f"{i:060d}" for i in range(1, 41)]
