@@ -83,6 +83,10 @@ void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool 
     restart_change_spans(back_end.screen);
 }
 
+void buffer_present_at_exit(BufferBackEnd& back_end, const BufferConsole& console) {
+    buffer_present(back_end, console, true);
+}
+
 void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
     back_end.interrupted = true;
     look(back_end, console);

@@ -50,7 +50,8 @@
 // leaves the buffer to the next present.
 //
 // A pause presents at once. Then it looks whenever the last look is 100 ms
-// old (SIZE_LOOK_INTERVAL), and presents after each look. At the start the
+// old (SIZE_LOOK_INTERVAL), and presents after each look. At exit the back
+// end looks and presents once more (buffer_present_at_exit). At the start the
 // view is large and known, or small and unknown (start_buffer_view). Ctrl-C
 // (buffer_interrupt) sets interrupted, looks, and puts the cursor at column
 // 0 of buffer_row_under_drawing.

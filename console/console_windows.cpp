@@ -9,11 +9,11 @@
 //                                     (and so every 100 ms of a long one),
 //                                     after a refused call, before a present
 //                                     scrolls, right before the newlines of
-//                                     any scroll, and at Ctrl-C
+//                                     any scroll, at exit, and at Ctrl-C
 //   SetConsoleCursorPosition          at every present (the start of a
-//                                     pause, and after each of its looks),
-//                                     before newlines that scroll, and at
-//                                     Ctrl-C; one that fails tells that the
+//                                     pause, after each of its looks, and at
+//                                     exit), before newlines that scroll, and
+//                                     at Ctrl-C; one that fails tells that the
 //                                     buffer's size has changed
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
 //   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes, for a file
@@ -38,6 +38,8 @@
 //                                     own; the lock keeps its call and the main
 //                                     thread's calls into the back end apart, so
 //                                     nothing is drawn after it puts the cursor
+//   TryAcquireSRWLockExclusive        at exit, which draws nothing if the lock is
+//                                     held: Ctrl-C came
 //
 // What goes out when, and where Ctrl-C leaves the cursor, is decided in
 // buffer_back_end.h, free of kernel32. This file makes the calls. It keeps
@@ -48,6 +50,7 @@
 
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 
 #include "console/buffer_back_end.h"
 #include "console/console.h"
@@ -213,6 +216,16 @@ BOOL WINAPI on_console_control(DWORD event) {
     return FALSE;  // let the default handler end the process
 }
 
+// At exit, after main returns: a resize in the final pause's last 100 ms is
+// painted. A thread that Ctrl-C's exit killed may have left the lock held,
+// so it is only tried: after Ctrl-C nothing is drawn anyway.
+void present_at_exit() {
+    if (TryAcquireSRWLockExclusive(&console_lock)) {
+        buffer_present_at_exit(console.back_end, BUFFER_CONSOLE);
+        ReleaseSRWLockExclusive(&console_lock);
+    }
+}
+
 void initialise_console() {
     if (console.initialised) {
         return;
@@ -227,6 +240,7 @@ void initialise_console() {
     if (console.is_console) {
         start_buffer_back_end(console.back_end, BUFFER_CONSOLE);
         SetConsoleCtrlHandler(on_console_control, TRUE);
+        std::atexit(present_at_exit);
     }
 }
 

@@ -232,14 +232,16 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
     load_layout(maze, BUILTIN_LAYOUT);
     EXPECT_EQ(run_maze(maze), 0);
+    // The program ends as main returns: its present at exit comes after
+    // whatever was due by then.
     happen_until(program.current + milliseconds(1000000));
+    checking_present([] { buffer_present_at_exit(program.back_end, buffer_double::CONSOLE); });
     EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
     EXPECT_EQ(program.current - program.start, BUILTIN_RUN_TIME);
     if (program.interrupted) {
         EXPECT_EQ(buffer.log.size(), program.calls_at_interrupt) << "a call after Ctrl-C";
         return;
     }
-    checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
     EXPECT_LE(program.caught_up - program.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
 
     const std::string verdict = "출구가 있다.";
@@ -258,10 +260,11 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     EXPECT_EQ(repeated_drawing_line(buffer.history, buffer.columns), "") << "in the history";
 }
 
-// Moments of the run: the end of the walk, when the verdict is printed, and
-// a moment of the final pause.
+// Moments of the run: the end of the walk, when the verdict is printed, a
+// moment of the final pause, and its end, after its last look.
 constexpr int WALK_END = static_cast<int>(BUILTIN_WALK_TIME.count());
 constexpr int FINAL_PAUSE = WALK_END + 900;
+constexpr int RUN_END = static_cast<int>(BUILTIN_RUN_TIME.count());
 
 const Case CASES[] = {
     {"120x30 shrunk to 40x7 between two pauses of the walk", 120, 30, {{10000, 40, 7}}},
@@ -275,6 +278,7 @@ const Case CASES[] = {
     {"resized twice between two looks", 100, 30, {{9990, 60, 12}, {10010, 100, 30}}},
     {"80x24 widened as the walk's last pause ends", 80, 24, {{WALK_END - 1, 100, 24}}},
     {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{FINAL_PAUSE, 80, 24}}},
+    {"80x25 shrunk to 80x24 after the final pause's last look", 80, 25, {{RUN_END, 80, 24}}},
     {"100x24 narrowed to 80x24 right before the verdict", 100, 24, {{WALK_END, 80, 24}}},
     {"80x23 grown to 80x24 in the final pause", 80, 23, {{FINAL_PAUSE, 80, 24}}},
     {"120x30 shrunk to 80x24 a few milliseconds before the verdict",

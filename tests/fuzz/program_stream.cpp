@@ -5,7 +5,8 @@
 // input resizes the buffer at any moment, in the final pause too, in any of
 // the ways consoles resize. It may also interrupt the run with Ctrl-C. From
 // the first event on, every call is checked as the console-buffer steps
-// check theirs (buffer_steps.cpp). After Ctrl-C no call may come at all.
+// check theirs (buffer_steps.cpp). The run ends as the program does, with
+// its present at exit. After Ctrl-C no call may come at all.
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -226,14 +227,13 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
                 break;
         }
     }
+    // The program ends as main returns: its present at exit comes after
+    // whatever was due by then.
     happen_until(stream.current + std::chrono::hours(1));
+    stream_call(
+        "at exit", [&] { buffer_present_at_exit(back_end, buffer_double::CONSOLE); }, true);
     if (stream.interrupted && buffer.log.size() != stream.calls_at_interrupt) {
         fail("a call after Ctrl-C: " + buffer.log[stream.calls_at_interrupt], {}, {});
-    }
-    if (!stream.interrupted) {
-        stream_call(
-            "at the last look", [&] { buffer_present(back_end, buffer_double::CONSOLE, true); },
-            true);
     }
     return 0;
 }
