@@ -10,11 +10,13 @@
 //
 // ---- The states, and what each call does in them ----------------------------
 //
-// A print, a present and a look depend on four things:
+// A print, a present and a look depend on five things:
 //   interrupted                   Ctrl-C came (BufferBackEnd::interrupted)
 //   is_large_enough_for_drawing   the size last seen is at least 80 x 24
 //   contents_unknown              what the buffer shows is not known
 //   columns, rows                 the size last seen (BufferView)
+//   resized                       a look found a new size once: no more
+//                                 scrolls (BufferView)
 // "print" is buffer_print and "present" is buffer_present (buffer_back_end.h).
 //
 //   state            print                           present
@@ -23,24 +25,27 @@
 //                    changed, and those it covered
 //                    that are not written since
 //                    the last paint; the verdict's
-//                    newline scrolls
+//                    newline scrolls, or if resized
+//                    makes the view unknown
 //   large, unknown   into the model alone            repaint_drawing, which makes
 //                                                    it known; rests the cursor
 //   small, known     into the model alone            if the window's top moved
 //                                                    down: a look, what scrolls
 //                                                    away, the scroll, the rows
-//                                                    that come up (window.h);
-//                                                    then the changed cells;
-//                                                    rests the cursor
+//                                                    that come up (window.h), or
+//                                                    if resized the window
+//                                                    whole; then the changed
+//                                                    cells; rests the cursor
 //   small, unknown   into the model alone            paints the window whole,
 //                                                    which makes it known; rests
 //                                                    the cursor
 //
 //   event              in every state but interrupted    when interrupted
 //   look, same size    nothing                           -
-//   look, new size     unknown; large or small by the    only Ctrl-C looks, for
-//                      new size; written_row_count       the cursor's row
-//                      grows by the rows gained
+//   look, new size     unknown and resized; large or     only Ctrl-C looks, for
+//                      small by the new size;            the cursor's row
+//                      written_row_count spreads if
+//                      narrower
 //   refusal            unknown, then a look at once      Ctrl-C's cursor: nothing
 //                                                        follows
 //
@@ -115,6 +120,11 @@ struct BufferView {
     // that text stays where the window no longer has it. Changed only by
     // note_written_rows.
     int written_row_count;
+    // A look found the buffer resized. The console may then have pushed rows
+    // that the window showed into its history, so no scroll is made from
+    // then on: a row must never reach the history twice. The window's top
+    // moves by painting the window again.
+    bool resized;
     // shown_versions[y]: the version of model row top + y that buffer row y
     // shows.
     std::uint32_t shown_versions[SCREEN_ROWS];
@@ -134,10 +144,9 @@ bool is_large_enough_for_drawing(const BufferView& view);
 void start_buffer_view(BufferView& view, int columns, int rows);
 
 // Takes the buffer's size at a later look. A new size makes the view
-// unknown, so the next present paints the buffer again. A console that grows
-// may pull rows back from its history over its top. That pushes the
-// program's text down by as many rows as it grew, so written_row_count
-// grows by as many.
+// unknown and resized, so the next present paints the buffer again. A
+// console that narrows rewraps each row that no longer fits onto rows under
+// it. That pushes the program's text down, so written_row_count spreads.
 void look_at_buffer(BufferView& view, int columns, int rows);
 
 // What the buffer shows is not known any more: after a refused call.
@@ -163,8 +172,9 @@ bool write_changes(const Screen& screen, BufferView& view, const TextChanges& ch
 
 // Moves the window's top down to window_top, as the program's newlines at
 // the buffer's bottom row would have. The rows that leave the top go into
-// the history, and the rows that come up at the bottom are written. False
-// when the console refused a call.
+// the history, and the rows that come up at the bottom are written. On a
+// resized buffer it makes the view unknown at the new top instead, for the
+// next present to paint. False when the console refused a call.
 bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
                                       const BufferConsole& console);
 

@@ -55,7 +55,7 @@ struct Event {
 struct ProgramRun {
     BufferBackEnd back_end;
     std::vector<Event> events;
-    buffer_double::Resize kind = buffer_double::Resize::junk;
+    buffer_double::Resize kind = buffer_double::Resize::conpty;
     std::size_t next_event = 0;
     Clock::time_point start = Clock::time_point(milliseconds(1000000));
     Clock::time_point current = start;
@@ -279,6 +279,7 @@ const Case CASES[] = {
     {"80x24 widened as the walk's last pause ends", 80, 24, {{WALK_END - 1, 100, 24}}},
     {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{FINAL_PAUSE, 80, 24}}},
     {"80x25 shrunk to 80x24 after the final pause's last look", 80, 25, {{RUN_END, 80, 24}}},
+    {"100x25 narrowed to 80x25 after the final pause's last look", 100, 25, {{RUN_END, 80, 25}}},
     {"100x24 narrowed to 80x24 right before the verdict", 100, 24, {{WALK_END, 80, 24}}},
     {"80x23 grown to 80x24 in the final pause", 80, 23, {{FINAL_PAUSE, 80, 24}}},
     {"120x30 shrunk to 80x24 a few milliseconds before the verdict",
@@ -296,9 +297,27 @@ const Case CASES[] = {
      {{WALK_END, 46, 2, "write"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole,
-                         ::testing::Combine(::testing::ValuesIn(CASES),
-                                            ::testing::ValuesIn(buffer_double::RESIZE_KINDS)),
+// Each case under each kind of console that its resizes resize. A conhost
+// window keeps its buffer's height, so it takes the cases that change the
+// width.
+std::vector<std::tuple<Case, Resize>> runs_of_cases() {
+    std::vector<std::tuple<Case, Resize>> runs;
+    for (const Case& c : CASES) {
+        for (Resize kind : buffer_double::RESIZE_KINDS) {
+            bool resized = false;
+            for (const Event& event : c.events) {
+                resized |=
+                    event.columns != 0 && (kind == Resize::conpty || event.columns != c.columns);
+            }
+            if (resized) {
+                runs.emplace_back(c, kind);
+            }
+        }
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole, ::testing::ValuesIn(runs_of_cases()),
                          [](const ::testing::TestParamInfo<std::tuple<Case, Resize>>& info) {
                              std::string name;
                              for (const char* p = std::get<0>(info.param).name; *p; ++p) {
@@ -426,38 +445,43 @@ struct RefusalCase {
     const char* name;
     int columns, rows;
     buffer_double::PendingResize resize;
-    std::size_t pushed;  // rows that leave the window before the refusal
+    std::size_t pushed;  // rows that a scroll pushes, as they leave the window before the refusal
     int walker_x = -1;   // an "X" there on the row above the verdict's, drawn with it
 };
 
 // The buffer shrinks between two of the back end's calls, and the console
 // refuses the second. The checks of every call hold: nothing but a look
 // comes right after the refusal, and nothing is written until the next
-// present. No row reaches the history but those that left the window before
-// the refusal. The present then paints the buffer at its new size.
+// present. No scroll pushes a row into the history but those that left the
+// window before the refusal. What the console itself pushes at the resize
+// is its own. The present then paints the buffer at its new size.
 TEST(Refusal, IsHeededWhereverItComes) {
     const RefusalCase cases[] = {
         {"between the verdict's look and its scroll",
          80,
          24,
-         {"scroll", 0, 80, 20, Resize::junk},
+         {"scroll", 0, 80, 20, Resize::conpty},
          0},
         {"between the verdict's scroll and the row that comes up",
          80,
          24,
-         {"write", 1, 80, 20, Resize::keeps_top},
+         {"write", 1, 80, 20, Resize::conpty},
          1},
-        {"between a present's look and its scroll", 80, 20, {"scroll", 0, 80, 10, Resize::junk}, 0},
+        {"between a present's look and its scroll",
+         80,
+         20,
+         {"scroll", 0, 80, 10, Resize::conpty},
+         0},
         {"at a present's first write, past a pane narrowed from 60x12 to 40x12",
          60,
          12,
-         {"write", 0, 40, 12, Resize::keeps_top},
+         {"write", 0, 40, 12, Resize::conhost},
          0,
          49},
         {"at a present's first write, below a buffer shrunk from 100x20 to 46x2",
          100,
          20,
-         {"write", 0, 46, 2, Resize::keeps_top},
+         {"write", 0, 46, 2, Resize::conpty},
          0,
          49},
     };
@@ -466,7 +490,7 @@ TEST(Refusal, IsHeededWhereverItComes) {
         start_run(c.columns, c.rows);
         print_checked(lines(VERDICT_ROW));
         checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
-        std::size_t history = buffer.history.size();
+        std::size_t scrolled = buffer.scrolled.size();
         buffer.pending = c.resize;
         if (c.walker_x >= 0) {
             checking_history(
@@ -477,7 +501,7 @@ TEST(Refusal, IsHeededWhereverItComes) {
         print_checked("verdict\n");
         checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, false); });
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
-        EXPECT_EQ(buffer.history.size(), history + c.pushed);
+        EXPECT_EQ(buffer.scrolled.size(), scrolled + c.pushed);
         EXPECT_EQ(buffer_double::shown(),
                   expected_rows(program.back_end.screen, program.back_end.view.top, buffer.columns,
                                 buffer.rows));

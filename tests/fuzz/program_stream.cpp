@@ -150,13 +150,15 @@ void happen_until(StreamClock::time_point until, bool at_then = false) {
         }
         // Nobody can tell a buffer given back the size that the back end
         // last saw from one never resized: the fuzzer gives it another.
+        // A conhost window's buffer keeps its height.
         const BufferView& view = stream.back_end.view;
         int columns = event.columns;
-        if (columns == view.columns && event.rows == view.rows) {
+        int rows = event.kind == buffer_double::Resize::conhost ? buffer.rows : event.rows;
+        if (columns == view.columns && rows == view.rows) {
             columns = columns < 120 ? columns + 1 : columns - 1;
         }
-        if (columns != buffer.columns || event.rows != buffer.rows) {
-            buffer_double::resize(columns, event.rows, event.kind);
+        if (columns != buffer.columns || rows != buffer.rows) {
+            buffer_double::resize(columns, rows, event.kind);
             stream.refused_before_resize = buffer.refused;
         }
     }
@@ -181,7 +183,7 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     int event_rows = rows;
     // Each event takes five bytes. Two give its moment, counted back from
     // the run's end. One says what it is: Ctrl-C when it is 7 modulo 8, else
-    // a resize of kind RESIZE_KINDS[byte % 4]. Then one each for the columns
+    // a resize of kind RESIZE_KINDS[byte % 2]. Then one each for the columns
     // and the rows, near the last event's, or the start's (size_near).
     while (!input.empty()) {
         StreamEvent event = {};
@@ -189,7 +191,7 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
         event.at = run_length - (high * 256 + input.byte()) % (run_length + 1);
         int what = input.byte();
         event.interrupt = what % 8 == 7;
-        event.kind = buffer_double::RESIZE_KINDS[what % 4];
+        event.kind = buffer_double::RESIZE_KINDS[what % 2];
         event_columns = event.columns = size_near(input, event_columns, 120);
         event_rows = event.rows = size_near(input, event_rows, 40);
         stream.events.push_back(event);
