@@ -151,9 +151,13 @@ bool write_model_cells(const Screen& screen, BufferView& view, int model_row, Co
 }
 
 // Puts the cursor where it waits in the buffer (resting_cursor).
-bool rest_cursor(const Screen& screen, const BufferView& view, const BufferConsole& console) {
+bool rest_cursor(const Screen& screen, BufferView& view, const BufferConsole& console) {
     Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
-    return console.put_cursor(cursor.x, cursor.y);
+    if (!console.put_cursor(cursor.x, cursor.y)) {
+        return false;
+    }
+    view.cursor = cursor;
+    return true;
 }
 
 }  // namespace
@@ -195,9 +199,13 @@ bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
         view.contents_unknown = true;
         return true;
     }
-    if (!console.scroll_into_history(view.columns, view.rows, lines)) {
+    // On a buffer resized since the last look, the newlines would push
+    // other rows into the history.
+    look(view, console);
+    if (view.resized || !console.scroll_into_history(view.rows, lines)) {
         return false;
     }
+    view.cursor = {0, view.rows - 1};
     view.top = top;
     // The rows that stayed show what they showed, `lines` rows higher.
     for (int y = 0; y + lines < view.rows; ++y) {
@@ -221,15 +229,16 @@ bool is_large_enough_for_drawing(const BufferView& view) {
     return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
 }
 
-void start_buffer_view(BufferView& view, int columns, int rows) {
+void start_buffer_view(BufferView& view, int columns, int rows, Position cursor) {
     view = BufferView();
     view.columns = columns;
     view.rows = rows;
+    view.cursor = cursor;
     view.contents_unknown = !is_large_enough_for_drawing(view);
 }
 
-void look_at_buffer(BufferView& view, int columns, int rows) {
-    if (columns == view.columns && rows == view.rows) {
+void look_at_buffer(BufferView& view, int columns, int rows, Position cursor) {
+    if (columns == view.columns && rows == view.rows && cursor == view.cursor) {
         return;
     }
     // A row that no longer fits takes at most this many rows. One column
@@ -240,9 +249,19 @@ void look_at_buffer(BufferView& view, int columns, int rows) {
     int spread = view.columns > columns ? (view.columns + narrower - 1) / narrower : 1;
     view.columns = columns;
     view.rows = rows;
+    view.cursor = cursor;
     note_written_rows(view, 0, spread);
     view.contents_unknown = true;
     view.resized = true;
+}
+
+void look(BufferView& view, const BufferConsole& console) {
+    int columns;
+    int rows;
+    Position cursor;
+    if (console.read_size_and_cursor(&columns, &rows, &cursor)) {
+        look_at_buffer(view, columns, rows, cursor);
+    }
 }
 
 void forget_buffer_view(BufferView& view) {
@@ -257,7 +276,7 @@ bool update_buffer(const Screen& screen, BufferView& view, const BufferConsole& 
     }
     if (view.contents_unknown) {
         view.top = window_top(screen, view.rows);
-    } else if (would_present_scroll(screen, view)) {
+    } else if (window_top(screen, view.rows) > view.top) {
         // First what scrolls away (window.h).
         if (!write_window(screen, view, console) ||
             !scroll_buffer_and_write_new_rows(screen, view, console)) {
@@ -265,11 +284,6 @@ bool update_buffer(const Screen& screen, BufferView& view, const BufferConsole& 
         }
     }
     return write_window(screen, view, console) && rest_cursor(screen, view, console);
-}
-
-bool would_present_scroll(const Screen& screen, const BufferView& view) {
-    return !is_large_enough_for_drawing(view) && !view.contents_unknown &&
-           window_top(screen, view.rows) > view.top;
 }
 
 int buffer_row_under_drawing(const Screen& screen, const BufferView& view) {

@@ -4,12 +4,14 @@
 //   GetStdHandle(STD_OUTPUT_HANDLE)   the output handle, fetched anew on every
 //                                     call and never kept
 //   GetConsoleMode                    once: tells a console from a file or a pipe
-//   GetConsoleScreenBufferInfo        the buffer's size: at the start, at a
-//                                     pause when the last look is 100 ms old
-//                                     (and so every 100 ms of a long one),
-//                                     after a refused call, before a present
-//                                     scrolls, right before the newlines of
-//                                     any scroll, at exit, and at Ctrl-C
+//   GetConsoleScreenBufferInfo        the buffer's size, and its cursor, which
+//                                     the console moves with the text when it
+//                                     resizes: at the start, at a pause when
+//                                     the last look is 100 ms old (and so every
+//                                     100 ms of a long one), after a refused
+//                                     call, before a present scrolls, right
+//                                     before the newlines of any scroll, at
+//                                     exit, and at Ctrl-C
 //   SetConsoleCursorPosition          at every present (the start of a
 //                                     pause, after each of its looks, and at
 //                                     exit), before newlines that scroll, and
@@ -147,23 +149,19 @@ bool blank_at(int x, int y, int count) {
                                        static_cast<DWORD>(count), position, &written) != 0;
 }
 
-bool read_size(int* columns, int* rows) {
+bool read_size_and_cursor(int* columns, int* rows, Position* cursor) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
         return false;
     }
     *columns = info.dwSize.X;
     *rows = info.dwSize.Y;
+    *cursor = {info.dwCursorPosition.X, info.dwCursorPosition.Y};
     return true;
 }
 
-// The size is looked at right before the newlines: on a buffer resized
-// since the caller's look, they would push other rows into the history.
-bool scroll_into_history(int columns, int rows, int lines) {
-    int columns_now = 0;
-    int rows_now = 0;
-    if (!read_size(&columns_now, &rows_now) || columns_now != columns || rows_now != rows ||
-        !put_cursor(0, rows - 1)) {
+bool scroll_into_history(int rows, int lines) {
+    if (!put_cursor(0, rows - 1)) {
         return false;
     }
     for (int i = 0; i < lines; ++i) {
@@ -176,7 +174,7 @@ bool scroll_into_history(int columns, int rows, int lines) {
 }
 
 constexpr BufferConsole BUFFER_CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history,
-                                          read_size};
+                                          read_size_and_cursor};
 
 // Makes a call into the back end where the Ctrl-C handler's thread cannot
 // come between.

@@ -99,18 +99,13 @@ void checking_history(Call call, bool present = false) {
     buffer.faults.clear();
 }
 
-bool size_known() {
-    const BufferView& view = program.back_end.view;
-    return view.columns == buffer.columns && view.rows == buffer.rows;
-}
-
 // A present, as buffer_pause makes it.
 template <typename Present>
 void checking_present(Present present) {
-    bool caught_up = size_known();
+    bool caught_up = buffer_known(program.back_end.view);
     checking_history(present, true);
     fail_if(present_fault(program.back_end, program.refused_before_resize));
-    if (!caught_up && size_known()) {
+    if (!caught_up && buffer_known(program.back_end.view)) {
         program.caught_up = program.current;
     }
 }
@@ -276,6 +271,14 @@ const Case CASES[] = {
     {"Ctrl-C right after a growth", 40, 7, {{20010, 120, 40}, {20011, 0, 0}}},
     {"80x30 shrunk to 80x21, where the panel's moves are taken", 80, 30, {{5000, 80, 21}}},
     {"resized twice between two looks", 100, 30, {{9990, 60, 12}, {10010, 100, 30}}},
+    {"115x37 resized three times between two looks of the walk",
+     115,
+     37,
+     {{10010, 117, 39}, {10020, 116, 17}, {10030, 114, 38}}},
+    {"80x30 shrunk to 80x12 and grown back between two looks of the final pause",
+     80,
+     30,
+     {{FINAL_PAUSE + 10, 80, 12}, {FINAL_PAUSE + 20, 80, 30}}},
     {"80x24 widened as the walk's last pause ends", 80, 24, {{WALK_END - 1, 100, 24}}},
     {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{FINAL_PAUSE, 80, 24}}},
     {"80x25 shrunk to 80x24 after the final pause's last look", 80, 25, {{RUN_END, 80, 24}}},
@@ -457,20 +460,20 @@ struct RefusalCase {
 // is its own. The present then paints the buffer at its new size.
 TEST(Refusal, IsHeededWhereverItComes) {
     const RefusalCase cases[] = {
-        {"between the verdict's look and its scroll",
+        {"between the verdict's text and the look before its scroll",
          80,
          24,
-         {"scroll", 0, 80, 20, Resize::conpty},
+         {"look", 0, 80, 20, Resize::conpty},
          0},
         {"between the verdict's scroll and the row that comes up",
          80,
          24,
          {"write", 1, 80, 20, Resize::conpty},
          1},
-        {"between a present's look and its scroll",
+        {"between a present's first writes and the look before its scroll",
          80,
          20,
-         {"scroll", 0, 80, 10, Resize::conpty},
+         {"look", 0, 80, 10, Resize::conpty},
          0},
         {"at a present's first write, past a pane narrowed from 60x12 to 40x12",
          60,

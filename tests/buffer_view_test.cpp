@@ -92,9 +92,9 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
         int old_top = view.top;
         bool size_known = view.columns == buffer.columns && view.rows == buffer.rows;
         if (this_pause == 0) {
-            start_buffer_view(view, buffer.columns, buffer.rows);
+            start_buffer_view(view, buffer.columns, buffer.rows, buffer.cursor);
         } else {
-            look_at_buffer(view, buffer.columns, buffer.rows);
+            look_at_buffer(view, buffer.columns, buffer.rows, buffer.cursor);
         }
         buffer.log.clear();
         update_buffer(model, view, buffer_double::CONSOLE);
@@ -216,8 +216,8 @@ TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {
     buffer_double::start_with_earlier_text(size.columns, size.rows);
     BufferView with_spans = {};
     BufferView without_spans = {};
-    start_buffer_view(with_spans, size.columns, size.rows);
-    start_buffer_view(without_spans, size.columns, size.rows);
+    start_buffer_view(with_spans, size.columns, size.rows, buffer.cursor);
+    start_buffer_view(without_spans, size.columns, size.rows, buffer.cursor);
     static Screen without;
     int pauses = 0;
     virtual_console::keep_screens(false);

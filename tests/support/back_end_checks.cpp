@@ -12,10 +12,6 @@ namespace {
 
 bool refused_since_present = false;  // by a call since the last present
 
-bool size_known(const BufferView& view) {
-    return view.columns == buffer.columns && view.rows == buffer.rows;
-}
-
 // The window's rows, a string a cell (buffer_double::cells_of).
 std::vector<std::vector<std::string>> window_cells(const BufferBackEnd& back_end) {
     std::vector<std::vector<std::string>> window;
@@ -49,6 +45,10 @@ int top_by_newlines(const Screen& model, int rows) {
 
 }  // namespace
 
+bool buffer_known(const BufferView& view) {
+    return !buffer.resized_since_look && view.columns == buffer.columns && view.rows == buffer.rows;
+}
+
 void start_checks() {
     refused_since_present = false;
 }
@@ -57,8 +57,8 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
     const BufferView& view = back_end.view;
     BeforeCall before;
     before.top = view.top;
-    before.size_known = size_known(view);
-    before.picture_known = size_known(view) && !view.contents_unknown;
+    before.size_known = buffer_known(view);
+    before.picture_known = buffer_known(view) && !view.contents_unknown;
     before.resized = buffer.resized;
     before.scrolled = buffer.scrolled.size();
     before.columns = buffer.columns;
@@ -141,7 +141,7 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
     if (back_end.interrupted) {
         return "";
     }
-    if (!size_known(view)) {
+    if (!buffer_known(view)) {
         return buffer.refused > refused_before_resize
                    ? "a refused call, and the back end did not look at the buffer"
                    : "";

@@ -10,10 +10,16 @@
 // Forgets what the checks saw of an earlier run: before each.
 void start_checks();
 
+// Whether the back end knows the buffer: it has looked since the console
+// last resized it, and took the size. Several resizes between two looks may
+// give the buffer back the size of the first. Then the cursor, which the
+// console moves with the text, tells the next look of them.
+bool buffer_known(const BufferView& view);
+
 // What is known just before a call into the back end, for call_fault.
 struct BeforeCall {
     int top;               // the window's
-    bool size_known;       // the back end knows the buffer's size
+    bool size_known;       // the back end knows the buffer (buffer_known)
     bool picture_known;    // and what it shows
     bool resized;          // the console has resized the buffer since it started
     std::size_t scrolled;  // rows that scrolls have pushed into the history

@@ -5,9 +5,9 @@
 // when the program starts, with earlier lines in its history.
 //
 // It refuses what a real console refuses. That is a write or a blank from
-// a cell it lacks, a cursor put where it cannot go, and a scroll that names
-// another size. A write or a blank that starts in the buffer but runs past
-// its edge would wrap on a real console. The double records it as a fault.
+// a cell it lacks, and a cursor put where it cannot go, a scroll's too. A
+// write or a blank that starts in the buffer but runs past its edge would
+// wrap on a real console. The double records it as a fault.
 //
 // It tells which cells hold text the program wrote, wherever a scroll or a
 // resize has taken them. It tells which rows a scroll pushed into its
@@ -52,6 +52,9 @@ enum class Resize { conpty, conhost };
 // A resize due just before a call, as one may come between any two calls
 // of the back end. It comes before the (skip + 1)th call whose log entry
 // starts with `call` ("" for any call). None is due while columns is 0.
+// None comes between a look and a scroll right after it: the back end
+// looks right before its newlines, and no program could tell of a resize
+// in the microseconds between.
 struct PendingResize {
     std::string call;
     int skip;
@@ -68,16 +71,16 @@ struct Buffer {
     std::vector<bool> wrapped;  // row y's text goes on in row y + 1: a rewrap split it
     Rows history;               // trailing blanks dropped
     std::vector<std::vector<bool>> history_programs;
-    // Every row that a scroll pushed into the history, in order, even one
-    // that a resize has pulled back since; the rows a resize pushed are not
-    // among them.
+    // Every row that a scroll pushed into the history, in order. The rows a
+    // resize pushed are not among them.
     Rows scrolled;
-    bool resized = false;                    // since it started
     std::size_t scrolled_before_resize = 0;  // of those, at the first resize
+    bool resized = false;                    // since it started
+    bool resized_since_look = false;
     Position cursor = {0, 0};
     int calls = 0;
     int looks = 0;                  // at its size
-    int refused = 0;                // calls at a cell it does not have, and scrolls of another size
+    int refused = 0;                // calls at a cell it does not have
     int refused_before_resize = 0;  // of those, before the last resize
     // Every call, with its arguments, one entry each. The checks read it.
     //   "write TEXT at (x, y)"
