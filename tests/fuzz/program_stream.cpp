@@ -6,7 +6,8 @@
 // the ways consoles resize. It may also interrupt the run with Ctrl-C. From
 // the first event on, every call is checked as the console-buffer steps
 // check theirs (buffer_steps.cpp). The run ends as the program does, with
-// its present at exit. After Ctrl-C no call may come at all.
+// its present at exit, which must leave the buffer known: no resize goes
+// unseen. After Ctrl-C no call may come at all.
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -234,6 +235,9 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     happen_until(stream.current + std::chrono::hours(1));
     stream_call(
         "at exit", [&] { buffer_present_at_exit(back_end, buffer_double::CONSOLE); }, true);
+    if (!stream.interrupted && !buffer_known(back_end.view)) {
+        fail("the run ended with the buffer resized since the last look", {}, {});
+    }
     if (stream.interrupted && buffer.log.size() != stream.calls_at_interrupt) {
         fail("a call after Ctrl-C: " + buffer.log[stream.calls_at_interrupt], {}, {});
     }
