@@ -4,20 +4,13 @@
 
 namespace {
 
-void look(BufferBackEnd& back_end, const BufferConsole& console) {
-    int columns;
-    int rows;
-    if (console.read_size(&columns, &rows)) {
-        look_at_buffer(back_end.view, columns, rows);
-    }
-}
-
 // A refused call means the buffer no longer has that cell, or that size:
 // it was resized. So the view is forgotten, and the size is looked at at
-// once. The next present paints the buffer again.
+// once. The next present paints the buffer again. A scroll whose look found
+// the buffer resized is taken so too.
 void note_refusal(BufferBackEnd& back_end, const BufferConsole& console) {
     forget_buffer_view(back_end.view);
-    look(back_end, console);
+    look(back_end.view, console);
 }
 
 }  // namespace
@@ -27,8 +20,9 @@ void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console
     back_end.interrupted = false;
     int columns = CLASSIC_COLUMNS;
     int rows = CLASSIC_ROWS;
-    console.read_size(&columns, &rows);
-    start_buffer_view(back_end.view, columns, rows);
+    Position cursor = {0, 0};
+    console.read_size_and_cursor(&columns, &rows, &cursor);
+    start_buffer_view(back_end.view, columns, rows, cursor);
 }
 
 void buffer_set_cursor(BufferBackEnd& back_end, int x, int y) {
@@ -55,8 +49,8 @@ void buffer_print(BufferBackEnd& back_end, const BufferConsole& console, const c
         return;
     }
     // A newline below the bottom row, as the verdict's on 80 x 24, scrolls.
-    // On a buffer resized since the last look the console refuses the
-    // scroll: its history would get other rows.
+    // The scroll looks first, and on a buffer resized since the last look
+    // makes none: its history would get other rows.
     if (window_top(screen, view.rows) > view.top &&
         !scroll_buffer_and_write_new_rows(screen, view, console)) {
         note_refusal(back_end, console);
@@ -67,10 +61,8 @@ void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool 
     if (back_end.interrupted) {
         return;
     }
-    // A scroll is made only on a buffer of the size last seen, so a present
-    // that would scroll looks first.
-    if (look_first || would_present_scroll(back_end.screen, back_end.view)) {
-        look(back_end, console);
+    if (look_first) {
+        look(back_end.view, console);
     }
     // After a refusal, the buffer is painted again at once, at the size the
     // look found. A second refusal leaves it to the next present.
@@ -83,8 +75,12 @@ void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool 
     restart_change_spans(back_end.screen);
 }
 
+void buffer_present_at_exit(BufferBackEnd& back_end, const BufferConsole& console) {
+    buffer_present(back_end, console, true);
+}
+
 void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
     back_end.interrupted = true;
-    look(back_end, console);
+    look(back_end.view, console);
     console.put_cursor(0, buffer_row_under_drawing(back_end.screen, back_end.view));
 }

@@ -38,9 +38,14 @@ void buffer_print(BufferBackEnd& back_end, const BufferConsole& console, const c
                   std::size_t length);
 
 // Brings the buffer up to date with the model; nothing after Ctrl-C. It
-// looks at the size first when look_first is set, or when the present would
-// scroll. After a refusal it looks, and presents once more.
+// looks at the size first when look_first is set. After a refusal it looks,
+// and presents once more.
 void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first);
+
+// At exit: a look at the size, and a present. The final pause's last look
+// may come up to 100 ms before its end, so a resize after it is painted here.
+// Nothing after Ctrl-C.
+void buffer_present_at_exit(BufferBackEnd& back_end, const BufferConsole& console);
 
 // How often a pause looks at the buffer's size.
 constexpr std::chrono::milliseconds SIZE_LOOK_INTERVAL(100);

@@ -8,17 +8,18 @@ namespace {
 
 // The one place written_row_count changes. It counts the rows from the
 // buffer's top that may hold the program's own text. Its rule:
-//   count = min(max(count, written) + grown, rows)
+//   count = min(max(count, written) * spread, rows)
 // `written` counts the rows from the top that a call has just written. It
 // is y + 1 after a write on row y, and all rows after painting the buffer
 // whole.
-// `grown` is how many rows a look found the buffer grew by. A console that
-// grows may pull rows back from its history over its top, and so push the
-// program's text down by as many rows.
-// Count 20, a write on row 21: 22. Count 24, grown from 24 to 30 rows: 30.
-// Count 24, shrunk to 20 rows: 20.
-void note_written_rows(BufferView& view, int written, int grown) {
-    view.written_row_count = std::min(std::max(view.written_row_count, written) + grown, view.rows);
+// `spread` is how many rows a row may have become, when a look found the
+// buffer narrower: a console rewraps a row that no longer fits onto rows
+// under it, and so pushes the rows below down. Else 1.
+// Count 20, a write on row 21: 22. Count 24, a spread of 2: 48, or 40 on
+// 40 rows.
+void note_written_rows(BufferView& view, int written, int spread) {
+    view.written_row_count =
+        std::min(std::max(view.written_row_count, written) * spread, view.rows);
 }
 
 // Writes the given cells of a model row at buffer row y, widened to whole
@@ -41,7 +42,7 @@ bool write_cells(const Screen& screen, int model_row, Columns range, int y, Buff
     if (!console.write_at(whole.first, y, text, length)) {
         return false;
     }
-    note_written_rows(view, y + 1, 0);
+    note_written_rows(view, y + 1, 1);
     for (int x = whole.first; x < whole.last; ++x) {
         view.written_cells[model_row].set(static_cast<std::size_t>(x));
     }
@@ -55,14 +56,15 @@ void start_painting(BufferView& view) {
     }
 }
 
-// Writes every cell of buffer row y: the model row it shows, or blanks
-// below the model.
+// Writes every cell of buffer row y: the model row it shows, and blanks
+// right of the model and below it.
 bool write_whole_row(const Screen& screen, BufferView& view, int y, const BufferConsole& console) {
     int row = view.top + y;
-    if (row < SCREEN_ROWS) {
-        return write_cells(screen, row, {0, shown_columns(view.columns)}, y, view, console);
+    int shown = row < SCREEN_ROWS ? shown_columns(view.columns) : 0;
+    if (shown > 0 && !write_cells(screen, row, {0, shown}, y, view, console)) {
+        return false;
     }
-    return console.blank_at(0, y, shown_columns(view.columns));
+    return shown == view.columns || console.blank_at(shown, y, view.columns - shown);
 }
 
 // Blanks what the buffer shows outside the model: right of its columns, and
@@ -99,7 +101,7 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
         if (!blank_outside(view, console)) {
             return false;
         }
-        note_written_rows(view, view.rows, 0);
+        note_written_rows(view, view.rows, 1);
         view.contents_unknown = false;
     }
     return true;
@@ -108,21 +110,24 @@ bool write_window(const Screen& screen, BufferView& view, const BufferConsole& c
 // Paints a buffer large enough for the drawing again after a change of
 // size, at the top the window rule gives it. It writes every cell of rows 0
 // to n - 1:
-//   n = min(max(written_row_count, row under the drawing), rows)
-// The rows down to the lowest row drawn show the drawing. The written rows
+//   n = min(max(written_row_count, row under the drawing + 1), rows)
+// The rows down to the lowest row drawn show the drawing, and the row under
+// it is where the cursor waits when the run ends. The written rows
 // may still hold the program's earlier text: the console may have moved it
-// anywhere among them. Whatever the rows below n hold is somebody else's.
+// anywhere among them, beside the drawing too, as a rewrap does. Whatever
+// the rows below n hold is somebody else's.
 bool repaint_drawing(const Screen& screen, BufferView& view, const BufferConsole& console) {
     view.top = window_top(screen, view.rows);
     start_painting(view);
-    // The hardest case: 80 x 25 made 80 x 24 in the final pause. The verdict
-    // went out on row 23, so written_row_count is 24. On 24 rows its newline
-    // to row 24 makes the top 1, so the row under the drawing is 23. The
-    // written rows win: n = max(24, 23) = 24. Row 22 gets the verdict, and
-    // row 23 gets model row 24, a blank row. So the verdict that the console
-    // kept on row 23 is blanked. With n = 23 it would show twice.
-    int rows = std::min(
-        std::max(view.written_row_count, window_row_under_drawing(screen, view.top)), view.rows);
+    // The hardest case: 100 x 30 made 80 x 30 mid-walk. The panel went out
+    // on rows 20 to 22, so written_row_count was 23. Each row held text past
+    // column 80, so each may have become two, and the count became
+    // min(23 * 2, 30) = 30. The row under the drawing is 23, so
+    // n = max(30, 24) = 30: every row. With n = 24, maze row 14, which the
+    // rewrap pushed down to row 28, would stay there.
+    int rows =
+        std::min(std::max(view.written_row_count, window_row_under_drawing(screen, view.top) + 1),
+                 view.rows);
     for (int y = 0; y < rows; ++y) {
         if (!write_whole_row(screen, view, y, console)) {
             return false;
@@ -146,9 +151,13 @@ bool write_model_cells(const Screen& screen, BufferView& view, int model_row, Co
 }
 
 // Puts the cursor where it waits in the buffer (resting_cursor).
-bool rest_cursor(const Screen& screen, const BufferView& view, const BufferConsole& console) {
+bool rest_cursor(const Screen& screen, BufferView& view, const BufferConsole& console) {
     Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
-    return console.put_cursor(cursor.x, cursor.y);
+    if (!console.put_cursor(cursor.x, cursor.y)) {
+        return false;
+    }
+    view.cursor = cursor;
+    return true;
 }
 
 }  // namespace
@@ -184,9 +193,19 @@ bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
     if (lines == 0) {
         return true;
     }
-    if (!console.scroll_into_history(view.columns, view.rows, lines)) {
+    if (view.resized) {
+        // No scroll: the next present paints the window at its new top.
+        view.top = top;
+        view.contents_unknown = true;
+        return true;
+    }
+    // On a buffer resized since the last look, the newlines would push
+    // other rows into the history.
+    look(view, console);
+    if (view.resized || !console.scroll_into_history(view.rows, lines)) {
         return false;
     }
+    view.cursor = {0, view.rows - 1};
     view.top = top;
     // The rows that stayed show what they showed, `lines` rows higher.
     for (int y = 0; y + lines < view.rows; ++y) {
@@ -210,22 +229,39 @@ bool is_large_enough_for_drawing(const BufferView& view) {
     return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
 }
 
-void start_buffer_view(BufferView& view, int columns, int rows) {
+void start_buffer_view(BufferView& view, int columns, int rows, Position cursor) {
     view = BufferView();
     view.columns = columns;
     view.rows = rows;
+    view.cursor = cursor;
     view.contents_unknown = !is_large_enough_for_drawing(view);
 }
 
-void look_at_buffer(BufferView& view, int columns, int rows) {
-    if (columns == view.columns && rows == view.rows) {
+void look_at_buffer(BufferView& view, int columns, int rows, Position cursor) {
+    if (columns == view.columns && rows == view.rows && cursor == view.cursor) {
         return;
     }
-    int grown = std::max(rows - view.rows, 0);
+    // A row that no longer fits takes at most this many rows. One column
+    // fewer allows for a wide character that goes on the next row:
+    //   spread = ceil(old columns / (columns - 1))
+    // From 120 to 100 columns: ceil(120 / 99) = 2.
+    int narrower = std::max(columns - 1, 1);
+    int spread = view.columns > columns ? (view.columns + narrower - 1) / narrower : 1;
     view.columns = columns;
     view.rows = rows;
-    note_written_rows(view, 0, grown);
+    view.cursor = cursor;
+    note_written_rows(view, 0, spread);
     view.contents_unknown = true;
+    view.resized = true;
+}
+
+void look(BufferView& view, const BufferConsole& console) {
+    int columns;
+    int rows;
+    Position cursor;
+    if (console.read_size_and_cursor(&columns, &rows, &cursor)) {
+        look_at_buffer(view, columns, rows, cursor);
+    }
 }
 
 void forget_buffer_view(BufferView& view) {
@@ -240,7 +276,7 @@ bool update_buffer(const Screen& screen, BufferView& view, const BufferConsole& 
     }
     if (view.contents_unknown) {
         view.top = window_top(screen, view.rows);
-    } else if (would_present_scroll(screen, view)) {
+    } else if (window_top(screen, view.rows) > view.top) {
         // First what scrolls away (window.h).
         if (!write_window(screen, view, console) ||
             !scroll_buffer_and_write_new_rows(screen, view, console)) {
@@ -248,11 +284,6 @@ bool update_buffer(const Screen& screen, BufferView& view, const BufferConsole& 
         }
     }
     return write_window(screen, view, console) && rest_cursor(screen, view, console);
-}
-
-bool would_present_scroll(const Screen& screen, const BufferView& view) {
-    return !is_large_enough_for_drawing(view) && !view.contents_unknown &&
-           window_top(screen, view.rows) > view.top;
 }
 
 int buffer_row_under_drawing(const Screen& screen, const BufferView& view) {

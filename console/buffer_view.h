@@ -10,11 +10,13 @@
 //
 // ---- The states, and what each call does in them ----------------------------
 //
-// A print, a present and a look depend on four things:
+// A print, a present and a look depend on five things:
 //   interrupted                   Ctrl-C came (BufferBackEnd::interrupted)
 //   is_large_enough_for_drawing   the size last seen is at least 80 x 24
 //   contents_unknown              what the buffer shows is not known
-//   columns, rows                 the size last seen (BufferView)
+//   columns, rows, cursor         the size and cursor last seen (BufferView)
+//   resized                       a look found the buffer resized once: no
+//                                 more scrolls (BufferView)
 // "print" is buffer_print and "present" is buffer_present (buffer_back_end.h).
 //
 //   state            print                           present
@@ -23,24 +25,29 @@
 //                    changed, and those it covered
 //                    that are not written since
 //                    the last paint; the verdict's
-//                    newline scrolls
+//                    newline looks and scrolls, or
+//                    if resized makes the view
+//                    unknown
 //   large, unknown   into the model alone            repaint_drawing, which makes
 //                                                    it known; rests the cursor
 //   small, known     into the model alone            if the window's top moved
-//                                                    down: a look, what scrolls
-//                                                    away, the scroll, the rows
-//                                                    that come up (window.h);
-//                                                    then the changed cells;
-//                                                    rests the cursor
+//                                                    down: what scrolls away, a
+//                                                    look, the scroll, the rows
+//                                                    that come up (window.h), or
+//                                                    if resized the window
+//                                                    whole; then the changed
+//                                                    cells; rests the cursor
 //   small, unknown   into the model alone            paints the window whole,
 //                                                    which makes it known; rests
 //                                                    the cursor
 //
 //   event              in every state but interrupted    when interrupted
-//   look, same size    nothing                           -
-//   look, new size     unknown; large or small by the    only Ctrl-C looks, for
-//                      new size; written_row_count       the cursor's row
-//                      grows by the rows gained
+//   look, as last      nothing                           -
+//   seen
+//   look, new size     unknown and resized; large or     only Ctrl-C looks, for
+//   or cursor moved    small by the new size;            the cursor's row
+//                      written_row_count spreads if
+//                      narrower
 //   refusal            unknown, then a look at once      Ctrl-C's cursor: nothing
 //                                                        follows
 //
@@ -50,7 +57,8 @@
 // leaves the buffer to the next present.
 //
 // A pause presents at once. Then it looks whenever the last look is 100 ms
-// old (SIZE_LOOK_INTERVAL), and presents after each look. At the start the
+// old (SIZE_LOOK_INTERVAL), and presents after each look. At exit the back
+// end looks and presents once more (buffer_present_at_exit). At the start the
 // view is large and known, or small and unknown (start_buffer_view). Ctrl-C
 // (buffer_interrupt) sets interrupted, looks, and puts the cursor at column
 // 0 of buffer_row_under_drawing.
@@ -58,8 +66,11 @@
 // The buffer may have been resized since the last look, and nothing tells
 // until a look or a refusal. Until then, a call at a cell the buffer still
 // has lands on the resized buffer; the next look has it painted again. A
-// call at a cell it lacks is refused. A scroll names the size it means, so
-// a buffer of another size refuses it.
+// call at a cell it lacks is refused. Several resizes may give the buffer
+// back the size last seen. The console moves its cursor with the text, so
+// the look tells of them by the cursor, unless a present put the cursor
+// back where it waits before that look. A scroll looks right before its
+// newlines, and makes none on a buffer that look finds resized.
 //
 // written_row_count changes in one function, note_written_rows
 // (buffer_view.cpp), which states its rule.
@@ -78,20 +89,22 @@
 // scroll_into_history scrolls. A write or a blank that ran past the row's
 // edge would go on at the start of the next row, so the caller keeps each
 // within its row. A call returns false when the console refused it: the
-// buffer no longer has that cell, or that size, because it was resized.
+// buffer no longer has that cell, because it was resized.
 struct BufferConsole {
     // Writes whole characters (UTF-8) from cell (x, y) on.
     bool (*write_at)(int x, int y, const char* text, std::size_t length);
     // Blanks count cells of row y from column x on.
     bool (*blank_at)(int x, int y, int count);
     bool (*put_cursor)(int x, int y);
-    // Scrolls a buffer of columns x rows up by `lines`: it puts the cursor on
-    // the bottom row and writes that many newlines. The top rows go into the
-    // history. A buffer of another size refuses it, with no newline: its top
-    // rows are not the ones the caller means.
-    bool (*scroll_into_history)(int columns, int rows, int lines);
-    // The buffer's size now. False when it cannot be read.
-    bool (*read_size)(int* columns, int* rows);
+    // Scrolls a buffer `rows` tall up by `lines`: it puts the cursor at
+    // column 0 of row rows - 1, the bottom row, and writes that many
+    // newlines. The top rows go into the history. On a buffer of another
+    // size they would be other rows, so the caller looks right before.
+    bool (*scroll_into_history)(int rows, int lines);
+    // The buffer's size now, and where its cursor is. A console that
+    // resizes moves its cursor with the text. False when they cannot be
+    // read.
+    bool (*read_size_and_cursor)(int* columns, int* rows, Position* cursor);
 };
 
 // What the back end knows of the buffer. It keeps no copy of the picture:
@@ -102,6 +115,9 @@ struct BufferConsole {
 struct BufferView {
     int columns;  // at the last look
     int rows;
+    // Where the console's cursor is: at the last look, or where the back end
+    // has put it since.
+    Position cursor;
     int top;  // the model row on the buffer's top row (window_top)
     // What the buffer shows is not known: the next present paints it again.
     bool contents_unknown;
@@ -114,6 +130,11 @@ struct BufferView {
     // that text stays where the window no longer has it. Changed only by
     // note_written_rows.
     int written_row_count;
+    // A look found the buffer resized. The console may then have pushed rows
+    // that the window showed into its history, so no scroll is made from
+    // then on: a row must never reach the history twice. The window's top
+    // moves by painting the window again.
+    bool resized;
     // shown_versions[y]: the version of model row top + y that buffer row y
     // shows.
     std::uint32_t shown_versions[SCREEN_ROWS];
@@ -130,22 +151,24 @@ bool is_large_enough_for_drawing(const BufferView& view);
 // The view of a buffer as the program finds it. One large enough for the
 // drawing starts known: the program writes the drawing over it itself. A
 // smaller one starts unknown, so the first present paints it whole.
-void start_buffer_view(BufferView& view, int columns, int rows);
+void start_buffer_view(BufferView& view, int columns, int rows, Position cursor);
 
-// Takes the buffer's size at a later look. A new size makes the view
-// unknown, so the next present paints the buffer again. A console that grows
-// may pull rows back from its history over its top. That pushes the
-// program's text down by as many rows as it grew, so written_row_count
-// grows by as many.
-void look_at_buffer(BufferView& view, int columns, int rows);
+// Takes the buffer's size and cursor at a later look. A console that
+// resizes moves the cursor with the text, so the buffer may have been
+// resized even when its size is the one last seen: several resizes may come
+// between two looks. A new size, or a cursor that is not where the view has
+// it, makes the view unknown and resized, so the next present paints the
+// buffer again. A console that narrows rewraps each row that no longer fits
+// onto rows under it. That pushes the program's text down, so
+// written_row_count spreads.
+void look_at_buffer(BufferView& view, int columns, int rows, Position cursor);
+
+// A look: reads the buffer's size and cursor, and takes them
+// (look_at_buffer). Nothing when they cannot be read.
+void look(BufferView& view, const BufferConsole& console);
 
 // What the buffer shows is not known any more: after a refused call.
 void forget_buffer_view(BufferView& view);
-
-// Whether the next present scrolls: the buffer is smaller than the drawing,
-// known, and the window's top has moved down. buffer_present then looks
-// first, since a scroll is made only on a buffer of the size last seen.
-bool would_present_scroll(const Screen& screen, const BufferView& view);
 
 // Brings the buffer up to date with the model, and the cursor to where it
 // waits. False when the console refused a call. buffer_present
@@ -162,8 +185,11 @@ bool write_changes(const Screen& screen, BufferView& view, const TextChanges& ch
 
 // Moves the window's top down to window_top, as the program's newlines at
 // the buffer's bottom row would have. The rows that leave the top go into
-// the history, and the rows that come up at the bottom are written. False
-// when the console refused a call.
+// the history, and the rows that come up at the bottom are written. It
+// looks right before the newlines, and makes none when that look finds the
+// buffer resized: then it returns false, as for a refusal. On a buffer
+// resized before, it makes the view unknown at the new top instead, for the
+// next present to paint. False when the console refused a call.
 bool scroll_buffer_and_write_new_rows(const Screen& screen, BufferView& view,
                                       const BufferConsole& console);
 

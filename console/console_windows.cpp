@@ -4,16 +4,18 @@
 //   GetStdHandle(STD_OUTPUT_HANDLE)   the output handle, fetched anew on every
 //                                     call and never kept
 //   GetConsoleMode                    once: tells a console from a file or a pipe
-//   GetConsoleScreenBufferInfo        the buffer's size: at the start, at a
-//                                     pause when the last look is 100 ms old
-//                                     (and so every 100 ms of a long one),
-//                                     after a refused call, before a present
-//                                     scrolls, right before the newlines of
-//                                     any scroll, and at Ctrl-C
+//   GetConsoleScreenBufferInfo        the buffer's size, and its cursor, which
+//                                     the console moves with the text when it
+//                                     resizes: at the start, at a pause when
+//                                     the last look is 100 ms old (and so every
+//                                     100 ms of a long one), after a refused
+//                                     call, before a present scrolls, right
+//                                     before the newlines of any scroll, at
+//                                     exit, and at Ctrl-C
 //   SetConsoleCursorPosition          at every present (the start of a
-//                                     pause, and after each of its looks),
-//                                     before newlines that scroll, and at
-//                                     Ctrl-C; one that fails tells that the
+//                                     pause, after each of its looks, and at
+//                                     exit), before newlines that scroll, and
+//                                     at Ctrl-C; one that fails tells that the
 //                                     buffer's size has changed
 //   MultiByteToWideChar               the program's UTF-8 text to UTF-16
 //   WideCharToMultiByte(949)          UTF-16 to the CP949 bytes, for a file
@@ -38,6 +40,8 @@
 //                                     own; the lock keeps its call and the main
 //                                     thread's calls into the back end apart, so
 //                                     nothing is drawn after it puts the cursor
+//   TryAcquireSRWLockExclusive        at exit, which draws nothing if the lock is
+//                                     held: Ctrl-C came
 //
 // What goes out when, and where Ctrl-C leaves the cursor, is decided in
 // buffer_back_end.h, free of kernel32. This file makes the calls. It keeps
@@ -48,6 +52,7 @@
 
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 
 #include "console/buffer_back_end.h"
 #include "console/console.h"
@@ -143,23 +148,19 @@ bool blank_at(int x, int y, int count) {
                                        static_cast<DWORD>(count), position, &written) != 0;
 }
 
-bool read_size(int* columns, int* rows) {
+bool read_size_and_cursor(int* columns, int* rows, Position* cursor) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
         return false;
     }
     *columns = info.dwSize.X;
     *rows = info.dwSize.Y;
+    *cursor = {info.dwCursorPosition.X, info.dwCursorPosition.Y};
     return true;
 }
 
-// The size is looked at right before the newlines: on a buffer resized
-// since the caller's look, they would push other rows into the history.
-bool scroll_into_history(int columns, int rows, int lines) {
-    int columns_now = 0;
-    int rows_now = 0;
-    if (!read_size(&columns_now, &rows_now) || columns_now != columns || rows_now != rows ||
-        !put_cursor(0, rows - 1)) {
+bool scroll_into_history(int rows, int lines) {
+    if (!put_cursor(0, rows - 1)) {
         return false;
     }
     for (int i = 0; i < lines; ++i) {
@@ -172,7 +173,7 @@ bool scroll_into_history(int columns, int rows, int lines) {
 }
 
 constexpr BufferConsole BUFFER_CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history,
-                                          read_size};
+                                          read_size_and_cursor};
 
 // Makes a call into the back end where the Ctrl-C handler's thread cannot
 // come between.
@@ -212,6 +213,16 @@ BOOL WINAPI on_console_control(DWORD event) {
     return FALSE;  // let the default handler end the process
 }
 
+// At exit, after main returns: a resize in the final pause's last 100 ms is
+// painted. A thread that Ctrl-C's exit killed may have left the lock held,
+// so it is only tried: after Ctrl-C nothing is drawn anyway.
+void present_at_exit() {
+    if (TryAcquireSRWLockExclusive(&console_lock)) {
+        buffer_present_at_exit(console.back_end, BUFFER_CONSOLE);
+        ReleaseSRWLockExclusive(&console_lock);
+    }
+}
+
 void initialise_console() {
     if (console.initialised) {
         return;
@@ -226,6 +237,7 @@ void initialise_console() {
     if (console.is_console) {
         start_buffer_back_end(console.back_end, BUFFER_CONSOLE);
         SetConsoleCtrlHandler(on_console_control, TRUE);
+        std::atexit(present_at_exit);
     }
 }
 

@@ -55,7 +55,7 @@ struct Event {
 struct ProgramRun {
     BufferBackEnd back_end;
     std::vector<Event> events;
-    buffer_double::Resize kind = buffer_double::Resize::junk;
+    buffer_double::Resize kind = buffer_double::Resize::conpty;
     std::size_t next_event = 0;
     Clock::time_point start = Clock::time_point(milliseconds(1000000));
     Clock::time_point current = start;
@@ -99,18 +99,13 @@ void checking_history(Call call, bool present = false) {
     buffer.faults.clear();
 }
 
-bool size_known() {
-    const BufferView& view = program.back_end.view;
-    return view.columns == buffer.columns && view.rows == buffer.rows;
-}
-
 // A present, as buffer_pause makes it.
 template <typename Present>
 void checking_present(Present present) {
-    bool caught_up = size_known();
+    bool caught_up = buffer_known(program.back_end.view);
     checking_history(present, true);
     fail_if(present_fault(program.back_end, program.refused_before_resize));
-    if (!caught_up && size_known()) {
+    if (!caught_up && buffer_known(program.back_end.view)) {
         program.caught_up = program.current;
     }
 }
@@ -232,14 +227,16 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
     load_layout(maze, BUILTIN_LAYOUT);
     EXPECT_EQ(run_maze(maze), 0);
+    // The program ends as main returns: its present at exit comes after
+    // whatever was due by then.
     happen_until(program.current + milliseconds(1000000));
+    checking_present([] { buffer_present_at_exit(program.back_end, buffer_double::CONSOLE); });
     EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
     EXPECT_EQ(program.current - program.start, BUILTIN_RUN_TIME);
     if (program.interrupted) {
         EXPECT_EQ(buffer.log.size(), program.calls_at_interrupt) << "a call after Ctrl-C";
         return;
     }
-    checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
     EXPECT_LE(program.caught_up - program.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
 
     const std::string verdict = "출구가 있다.";
@@ -258,10 +255,11 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     EXPECT_EQ(repeated_drawing_line(buffer.history, buffer.columns), "") << "in the history";
 }
 
-// Moments of the run: the end of the walk, when the verdict is printed, and
-// a moment of the final pause.
+// Moments of the run: the end of the walk, when the verdict is printed, a
+// moment of the final pause, and its end, after its last look.
 constexpr int WALK_END = static_cast<int>(BUILTIN_WALK_TIME.count());
 constexpr int FINAL_PAUSE = WALK_END + 900;
+constexpr int RUN_END = static_cast<int>(BUILTIN_RUN_TIME.count());
 
 const Case CASES[] = {
     {"120x30 shrunk to 40x7 between two pauses of the walk", 120, 30, {{10000, 40, 7}}},
@@ -273,8 +271,18 @@ const Case CASES[] = {
     {"Ctrl-C right after a growth", 40, 7, {{20010, 120, 40}, {20011, 0, 0}}},
     {"80x30 shrunk to 80x21, where the panel's moves are taken", 80, 30, {{5000, 80, 21}}},
     {"resized twice between two looks", 100, 30, {{9990, 60, 12}, {10010, 100, 30}}},
+    {"115x37 resized three times between two looks of the walk",
+     115,
+     37,
+     {{10010, 117, 39}, {10020, 116, 17}, {10030, 114, 38}}},
+    {"80x30 shrunk to 80x12 and grown back between two looks of the final pause",
+     80,
+     30,
+     {{FINAL_PAUSE + 10, 80, 12}, {FINAL_PAUSE + 20, 80, 30}}},
     {"80x24 widened as the walk's last pause ends", 80, 24, {{WALK_END - 1, 100, 24}}},
     {"80x25 shrunk to 80x24 in the final pause", 80, 25, {{FINAL_PAUSE, 80, 24}}},
+    {"80x25 shrunk to 80x24 after the final pause's last look", 80, 25, {{RUN_END, 80, 24}}},
+    {"100x25 narrowed to 80x25 after the final pause's last look", 100, 25, {{RUN_END, 80, 25}}},
     {"100x24 narrowed to 80x24 right before the verdict", 100, 24, {{WALK_END, 80, 24}}},
     {"80x23 grown to 80x24 in the final pause", 80, 23, {{FINAL_PAUSE, 80, 24}}},
     {"120x30 shrunk to 80x24 a few milliseconds before the verdict",
@@ -292,9 +300,27 @@ const Case CASES[] = {
      {{WALK_END, 46, 2, "write"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole,
-                         ::testing::Combine(::testing::ValuesIn(CASES),
-                                            ::testing::ValuesIn(buffer_double::RESIZE_KINDS)),
+// Each case under each kind of console that its resizes resize. A conhost
+// window keeps its buffer's height, so it takes the cases that change the
+// width.
+std::vector<std::tuple<Case, Resize>> runs_of_cases() {
+    std::vector<std::tuple<Case, Resize>> runs;
+    for (const Case& c : CASES) {
+        for (Resize kind : buffer_double::RESIZE_KINDS) {
+            bool resized = false;
+            for (const Event& event : c.events) {
+                resized |=
+                    event.columns != 0 && (kind == Resize::conpty || event.columns != c.columns);
+            }
+            if (resized) {
+                runs.emplace_back(c, kind);
+            }
+        }
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, ResizedConsole, ::testing::ValuesIn(runs_of_cases()),
                          [](const ::testing::TestParamInfo<std::tuple<Case, Resize>>& info) {
                              std::string name;
                              for (const char* p = std::get<0>(info.param).name; *p; ++p) {
@@ -422,38 +448,43 @@ struct RefusalCase {
     const char* name;
     int columns, rows;
     buffer_double::PendingResize resize;
-    std::size_t pushed;  // rows that leave the window before the refusal
+    std::size_t pushed;  // rows that a scroll pushes, as they leave the window before the refusal
     int walker_x = -1;   // an "X" there on the row above the verdict's, drawn with it
 };
 
 // The buffer shrinks between two of the back end's calls, and the console
 // refuses the second. The checks of every call hold: nothing but a look
 // comes right after the refusal, and nothing is written until the next
-// present. No row reaches the history but those that left the window before
-// the refusal. The present then paints the buffer at its new size.
+// present. No scroll pushes a row into the history but those that left the
+// window before the refusal. What the console itself pushes at the resize
+// is its own. The present then paints the buffer at its new size.
 TEST(Refusal, IsHeededWhereverItComes) {
     const RefusalCase cases[] = {
-        {"between the verdict's look and its scroll",
+        {"between the verdict's text and the look before its scroll",
          80,
          24,
-         {"scroll", 0, 80, 20, Resize::junk},
+         {"look", 0, 80, 20, Resize::conpty},
          0},
         {"between the verdict's scroll and the row that comes up",
          80,
          24,
-         {"write", 1, 80, 20, Resize::keeps_top},
+         {"write", 1, 80, 20, Resize::conpty},
          1},
-        {"between a present's look and its scroll", 80, 20, {"scroll", 0, 80, 10, Resize::junk}, 0},
+        {"between a present's first writes and the look before its scroll",
+         80,
+         20,
+         {"look", 0, 80, 10, Resize::conpty},
+         0},
         {"at a present's first write, past a pane narrowed from 60x12 to 40x12",
          60,
          12,
-         {"write", 0, 40, 12, Resize::keeps_top},
+         {"write", 0, 40, 12, Resize::conhost},
          0,
          49},
         {"at a present's first write, below a buffer shrunk from 100x20 to 46x2",
          100,
          20,
-         {"write", 0, 46, 2, Resize::keeps_top},
+         {"write", 0, 46, 2, Resize::conpty},
          0,
          49},
     };
@@ -462,7 +493,7 @@ TEST(Refusal, IsHeededWhereverItComes) {
         start_run(c.columns, c.rows);
         print_checked(lines(VERDICT_ROW));
         checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
-        std::size_t history = buffer.history.size();
+        std::size_t scrolled = buffer.scrolled.size();
         buffer.pending = c.resize;
         if (c.walker_x >= 0) {
             checking_history(
@@ -473,7 +504,7 @@ TEST(Refusal, IsHeededWhereverItComes) {
         print_checked("verdict\n");
         checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, false); });
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
-        EXPECT_EQ(buffer.history.size(), history + c.pushed);
+        EXPECT_EQ(buffer.scrolled.size(), scrolled + c.pushed);
         EXPECT_EQ(buffer_double::shown(),
                   expected_rows(program.back_end.screen, program.back_end.view.top, buffer.columns,
                                 buffer.rows));

@@ -1,8 +1,9 @@
 // What the buffer view (console/buffer_view.h) shows on a console screen
 // buffer. It is checked on a double of one (support/buffer_double.h). Like a
-// real buffer, the double holds earlier text at the start and junk after
-// each resize. After every present, a buffer smaller than the drawing must
-// show the model's window and nothing else.
+// real buffer, the double holds earlier text at the start, and a resize
+// moves and cuts it, with junk in the rows it adds. After every present, a
+// buffer smaller than the drawing must show the model's window and nothing
+// else.
 #include "console/buffer_view.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,15 @@ int present_writes;  // calls that the presents made, but for the cursor, in the
 // The built-in run. At every pause the view looks at the buffer and
 // presents, as the back end does. At a pause of the schedule the buffer
 // takes the size given: at the first pause it holds earlier text, and later
-// junk. The program's text reaches the model alone, never buffer_print. So
+// it is resized as a Windows Terminal pane is (conpty). The program's text
+// reaches the model alone, never buffer_print. So
 // on a buffer large enough for the drawing, the test writes the drawing
 // itself at each pause, on the drawing's own rows.
 // Right after each present:
 //   - a small buffer shows the model's window and nothing else;
-//   - its history has gained just the rows that left the window;
+//   - its scrolls have pushed into the history just the rows that left
+//     the window, until the first resize, and none after it: the console
+//     may have pushed those rows itself;
 //   - after a resize, a buffer large enough for the drawing shows it again.
 BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     BufferView view = {};
@@ -70,25 +74,27 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
     std::size_t next = 0;
     int pause = 0;
     Rows history;
+    bool ever_resized = false;  // since the start
     virtual_console::keep_screens(false);
     virtual_console::on_pause([&](std::int32_t) {
         int this_pause = pause++;
         bool resized = next < schedule.size() && schedule[next].first == this_pause;
+        ever_resized |= resized && this_pause > 0;
         if (resized) {
             Size size = schedule[next++].second;
             if (this_pause == 0) {
                 buffer_double::start_with_earlier_text(size.columns, size.rows);
             } else {
-                buffer_double::resize_with_junk(size.columns, size.rows);
+                buffer_double::resize(size.columns, size.rows, buffer_double::Resize::conpty);
             }
         }
         const Screen& model = virtual_console::model();
         int old_top = view.top;
         bool size_known = view.columns == buffer.columns && view.rows == buffer.rows;
         if (this_pause == 0) {
-            start_buffer_view(view, buffer.columns, buffer.rows);
+            start_buffer_view(view, buffer.columns, buffer.rows, buffer.cursor);
         } else {
-            look_at_buffer(view, buffer.columns, buffer.rows);
+            look_at_buffer(view, buffer.columns, buffer.rows, buffer.cursor);
         }
         buffer.log.clear();
         update_buffer(model, view, buffer_double::CONSOLE);
@@ -115,12 +121,12 @@ BufferView run_with_sizes(const std::vector<std::pair<int, Size>>& schedule) {
             << when;
         ASSERT_EQ(cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor), "")
             << when;
-        if (size_known) {
+        if (size_known && !ever_resized) {
             for (int row = old_top; row < view.top && row < old_top + view.rows; ++row) {
                 history.push_back(expected_line(model, view.columns, row));
             }
         }
-        ASSERT_EQ(history_after_earlier_lines(), history) << when;
+        ASSERT_EQ(buffer.scrolled, history) << when;
     });
     Grid grid;
     fill_builtin_grid(grid);
@@ -210,8 +216,8 @@ TEST_P(ChangeSpans, ChangeNothingThatIsWritten) {
     buffer_double::start_with_earlier_text(size.columns, size.rows);
     BufferView with_spans = {};
     BufferView without_spans = {};
-    start_buffer_view(with_spans, size.columns, size.rows);
-    start_buffer_view(without_spans, size.columns, size.rows);
+    start_buffer_view(with_spans, size.columns, size.rows, buffer.cursor);
+    start_buffer_view(without_spans, size.columns, size.rows, buffer.cursor);
     static Screen without;
     int pauses = 0;
     virtual_console::keep_screens(false);

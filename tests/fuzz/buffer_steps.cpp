@@ -11,10 +11,11 @@
 //                  the next
 //   continue       a pause whose last look is recent: the present alone
 //   resize, stop   a byte of the input says which of these:
-//                  - the buffer takes a new size now, holding junk; or it
-//                    takes the size of the last look again, holding what it
-//                    held then. Then a pause, or none, so that the next text
-//                    may meet a buffer the back end has not seen.
+//                  - the buffer takes a new size now, in one of the ways
+//                    consoles resize; or it takes the size of the last look
+//                    again, holding what it held then. Then a pause, or
+//                    none, so that the next text may meet a buffer the back
+//                    end has not seen.
 //                  - a resize later, in one of the ways consoles resize,
 //                    between two console calls of the steps that follow
 //   interrupt      Ctrl-C: the handler puts the cursor under the drawing,
@@ -93,8 +94,11 @@ void pause(BufferSession& session, bool look) {
     }
 }
 
-void resize(BufferSession& session, int columns, int rows) {
+void resize(BufferSession& session, int columns, int rows, buffer_double::Resize kind) {
     const BufferView& view = session.back_end.view;
+    if (kind == buffer_double::Resize::conhost) {
+        rows = buffer.rows;  // its window's height changes, not its buffer's
+    }
     bool size_seen = columns == view.columns && rows == view.rows;
     if (size_seen && !session.written_unseen) {
         buffer_double::Buffer now = buffer;
@@ -110,7 +114,7 @@ void resize(BufferSession& session, int columns, int rows) {
         if (size_seen) {
             columns = columns < 120 ? columns + 1 : columns - 1;
         }
-        buffer_double::resize_with_junk(columns, rows);
+        buffer_double::resize(columns, rows, kind);
     }
 }
 
@@ -121,6 +125,9 @@ void resize(BufferSession& session, int columns, int rows) {
 void resize_between_calls(BufferSession& session, int columns, int rows, int skip,
                           buffer_double::Resize kind) {
     const BufferView& view = session.back_end.view;
+    if (kind == buffer_double::Resize::conhost) {
+        rows = buffer.rows;
+    }
     while ((columns == view.columns && rows == view.rows) ||
            (columns == buffer.columns && rows == buffer.rows)) {
         columns = columns % 120 + 1;
@@ -167,10 +174,10 @@ int fuzz_buffer(Input& input, int columns, int rows) {
         if (how % 8 == 7) {
             int skip = input.number(0, 15);
             resize_between_calls(session, new_columns, new_rows, skip,
-                                 buffer_double::RESIZE_KINDS[input.byte() % 4]);
+                                 buffer_double::RESIZE_KINDS[input.byte() % 2]);
             return;
         }
-        resize(session, new_columns, new_rows);
+        resize(session, new_columns, new_rows, buffer_double::RESIZE_KINDS[how / 8 % 2]);
         if (how % 2 == 0) {
             pause(session, true);
         }

@@ -5,7 +5,9 @@
 // input resizes the buffer at any moment, in the final pause too, in any of
 // the ways consoles resize. It may also interrupt the run with Ctrl-C. From
 // the first event on, every call is checked as the console-buffer steps
-// check theirs (buffer_steps.cpp). After Ctrl-C no call may come at all.
+// check theirs (buffer_steps.cpp). The run ends as the program does, with
+// its present at exit, which must leave the buffer known: no resize goes
+// unseen. After Ctrl-C no call may come at all.
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -149,13 +151,15 @@ void happen_until(StreamClock::time_point until, bool at_then = false) {
         }
         // Nobody can tell a buffer given back the size that the back end
         // last saw from one never resized: the fuzzer gives it another.
+        // A conhost window's buffer keeps its height.
         const BufferView& view = stream.back_end.view;
         int columns = event.columns;
-        if (columns == view.columns && event.rows == view.rows) {
+        int rows = event.kind == buffer_double::Resize::conhost ? buffer.rows : event.rows;
+        if (columns == view.columns && rows == view.rows) {
             columns = columns < 120 ? columns + 1 : columns - 1;
         }
-        if (columns != buffer.columns || event.rows != buffer.rows) {
-            buffer_double::resize(columns, event.rows, event.kind);
+        if (columns != buffer.columns || rows != buffer.rows) {
+            buffer_double::resize(columns, rows, event.kind);
             stream.refused_before_resize = buffer.refused;
         }
     }
@@ -180,7 +184,7 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     int event_rows = rows;
     // Each event takes five bytes. Two give its moment, counted back from
     // the run's end. One says what it is: Ctrl-C when it is 7 modulo 8, else
-    // a resize of kind RESIZE_KINDS[byte % 4]. Then one each for the columns
+    // a resize of kind RESIZE_KINDS[byte % 2]. Then one each for the columns
     // and the rows, near the last event's, or the start's (size_near).
     while (!input.empty()) {
         StreamEvent event = {};
@@ -188,7 +192,7 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
         event.at = run_length - (high * 256 + input.byte()) % (run_length + 1);
         int what = input.byte();
         event.interrupt = what % 8 == 7;
-        event.kind = buffer_double::RESIZE_KINDS[what % 4];
+        event.kind = buffer_double::RESIZE_KINDS[what % 2];
         event_columns = event.columns = size_near(input, event_columns, 120);
         event_rows = event.rows = size_near(input, event_rows, 40);
         stream.events.push_back(event);
@@ -226,14 +230,16 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
                 break;
         }
     }
+    // The program ends as main returns: its present at exit comes after
+    // whatever was due by then.
     happen_until(stream.current + std::chrono::hours(1));
+    stream_call(
+        "at exit", [&] { buffer_present_at_exit(back_end, buffer_double::CONSOLE); }, true);
+    if (!stream.interrupted && !buffer_known(back_end.view)) {
+        fail("the run ended with the buffer resized since the last look", {}, {});
+    }
     if (stream.interrupted && buffer.log.size() != stream.calls_at_interrupt) {
         fail("a call after Ctrl-C: " + buffer.log[stream.calls_at_interrupt], {}, {});
-    }
-    if (!stream.interrupted) {
-        stream_call(
-            "at the last look", [&] { buffer_present(back_end, buffer_double::CONSOLE, true); },
-            true);
     }
     return 0;
 }

@@ -12,10 +12,6 @@ namespace {
 
 bool refused_since_present = false;  // by a call since the last present
 
-bool size_known(const BufferView& view) {
-    return view.columns == buffer.columns && view.rows == buffer.rows;
-}
-
 // The window's rows, a string a cell (buffer_double::cells_of).
 std::vector<std::vector<std::string>> window_cells(const BufferBackEnd& back_end) {
     std::vector<std::vector<std::string>> window;
@@ -39,20 +35,27 @@ bool writes_cells(const std::string& entry) {
 
 }  // namespace
 
+bool buffer_known(const BufferView& view) {
+    return !buffer.resized_since_look && view.columns == buffer.columns && view.rows == buffer.rows;
+}
+
 void start_checks() {
     refused_since_present = false;
 }
 
 BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
     const BufferView& view = back_end.view;
-    return {view.top,
-            size_known(view),
-            size_known(view) && !view.contents_unknown,
-            buffer.scrolled.size(),
-            buffer.columns,
-            buffer.rows,
-            buffer.log.size(),
-            present};
+    BeforeCall before;
+    before.top = view.top;
+    before.size_known = buffer_known(view);
+    before.picture_known = buffer_known(view) && !view.contents_unknown;
+    before.resized = buffer.resized;
+    before.scrolled = buffer.scrolled.size();
+    before.columns = buffer.columns;
+    before.rows = buffer.rows;
+    before.calls = buffer.log.size();
+    before.present = present;
+    return before;
 }
 
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) {
@@ -85,17 +88,18 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
         return "a call the console would get wrong: " + buffer.faults.front();
     }
     std::size_t gained = buffer.scrolled.size() - before.scrolled;
-    // A resize during the call: nothing the back end knew holds after it, so
-    // no scroll may come then. One before it was made at the old size.
-    if (resized && buffer.scrolled.size() > buffer.scrolled_before_resize) {
-        return "a scroll after a resize, before the back end painted the buffer at its size";
+    // Once the console has resized the buffer, its history may hold rows
+    // that the window showed, so no scroll may come. One before the first
+    // resize, in the same call, was made at the old size.
+    if (buffer.resized && buffer.scrolled.size() > buffer.scrolled_before_resize) {
+        return "a scroll after the console resized the buffer";
     }
     // Where the window's top went at the size before the call. After a
     // resize the view's top is the new size's, so the rule's at the old.
     int top = resized ? top_by_newlines(back_end.screen, before.rows) : view.top;
-    // The rows that left the top, over a picture it knew: no more than the
-    // buffer had.
-    bool moved = before.picture_known && top > before.top;
+    // The rows that left the top, over a picture it knew on a buffer never
+    // resized: no more than the buffer had.
+    bool moved = before.picture_known && !before.resized && top > before.top;
     std::size_t left =
         moved ? static_cast<std::size_t>(std::min(top - before.top, before.rows)) : 0;
     // A resize before the scroll has it refused: then none.
@@ -127,7 +131,7 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
     if (back_end.interrupted) {
         return "";
     }
-    if (!size_known(view)) {
+    if (!buffer_known(view)) {
         return buffer.refused > refused_before_resize
                    ? "a refused call, and the back end did not look at the buffer"
                    : "";

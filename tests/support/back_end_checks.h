@@ -10,11 +10,18 @@
 // Forgets what the checks saw of an earlier run: before each.
 void start_checks();
 
+// Whether the back end knows the buffer: it has looked since the console
+// last resized it, and took the size. Several resizes between two looks may
+// give the buffer back the size of the first. Then the cursor, which the
+// console moves with the text, tells the next look of them.
+bool buffer_known(const BufferView& view);
+
 // What is known just before a call into the back end, for call_fault.
 struct BeforeCall {
     int top;               // the window's
-    bool size_known;       // the back end knows the buffer's size
+    bool size_known;       // the back end knows the buffer (buffer_known)
     bool picture_known;    // and what it shows
+    bool resized;          // the console has resized the buffer since it started
     std::size_t scrolled;  // rows that scrolls have pushed into the history
     int columns, rows;     // the buffer's
     std::size_t calls;     // in the double's log
@@ -27,8 +34,10 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 // things.
 //
 // History. A scroll pushes rows into the buffer's history only when the
-// window's top moves down over a picture the back end knows. It pushes the
-// rows that left the top, in order, as many as this:
+// window's top moves down over a picture the back end knows, and the
+// console has never resized the buffer: a resize may push rows that the
+// window showed into the history itself. It pushes the rows that left the
+// top, in order, as many as this:
 //   pushed = min(top after - top before, rows)
 // From top 0 to top 2 on 24 rows, it pushes model rows 0 and 1.
 // A resize may come during the call. A scroll before it was made at the old

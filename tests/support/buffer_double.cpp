@@ -1,6 +1,7 @@
 #include "support/buffer_double.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace buffer_double {
 
@@ -18,6 +19,7 @@ void fill(int columns, int rows, std::string (*cell)(int x, int y)) {
     buffer.rows = rows;
     buffer.cells.assign(static_cast<std::size_t>(rows), std::vector<std::string>(columns));
     buffer.programs.assign(static_cast<std::size_t>(rows), std::vector<bool>(columns, false));
+    buffer.wrapped.assign(static_cast<std::size_t>(rows), false);
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             buffer.cells[y][x] = cell(x, y);
@@ -33,11 +35,15 @@ std::string line_of(const std::vector<std::string>& row) {
     return line;
 }
 
-// A call, after the resize due before it.
+// A call, after the resize due before it. A scroll right after a look
+// comes within microseconds of it, so no resize comes between them: the
+// one due waits for the next call.
 void record(const std::string& call) {
     PendingResize& pending = buffer.pending;
-    if (pending.columns > 0 && call.compare(0, pending.call.size(), pending.call) == 0 &&
-        pending.skip-- == 0) {
+    bool after_look = !buffer.log.empty() && buffer.log.back() == "look";
+    bool between = after_look && call.compare(0, 7, "scroll ") == 0;
+    if (pending.columns > 0 && !between &&
+        call.compare(0, pending.call.size(), pending.call) == 0 && pending.skip-- == 0) {
         PendingResize due = pending;
         pending = {};
         resize(due.columns, due.rows, due.kind);
@@ -55,19 +61,31 @@ bool holds_cell(int x, int y) {
     return x >= 0 && x < buffer.columns && y >= 0 && y < buffer.rows;
 }
 
-// Row 0 of cells into the history, noted among the scrolled rows if a
-// scroll pushed it.
-void push_into_history(std::vector<std::vector<std::string>>& cells,
-                       std::vector<std::vector<bool>>& programs, Buffer& into, bool scrolled) {
-    std::string top = line_of(cells.front());
+// The top row into the history, noted among the scrolled rows if a scroll
+// pushed it.
+void push_into_history(bool scrolled) {
+    std::string top = line_of(buffer.cells.front());
     top.erase(top.find_last_not_of(' ') + 1);
-    into.history.push_back(top);
-    into.history_programs.push_back(programs.front());
+    buffer.history.push_back(top);
+    buffer.history_programs.push_back(buffer.programs.front());
     if (scrolled) {
-        into.scrolled.push_back(top);
+        buffer.scrolled.push_back(top);
     }
-    cells.erase(cells.begin());
-    programs.erase(programs.begin());
+    buffer.cells.erase(buffer.cells.begin());
+    buffer.programs.erase(buffer.programs.begin());
+    buffer.wrapped.erase(buffer.wrapped.begin());
+    --buffer.cursor.y;
+}
+
+// A row of junk at the bottom.
+void add_row(int y) {
+    std::vector<std::string> row;
+    for (int x = 0; x < buffer.columns; ++x) {
+        row.push_back(junk(x, y));
+    }
+    buffer.cells.push_back(row);
+    buffer.programs.push_back(std::vector<bool>(buffer.columns, false));
+    buffer.wrapped.push_back(false);
 }
 
 std::string at(int x, int y) {
@@ -134,39 +152,115 @@ bool put_cursor(int x, int y) {
 }
 
 // A newline at the bottom row scrolls; anywhere else it only moves down.
-bool scroll_into_history(int columns, int rows, int lines) {
+bool scroll_into_history(int rows, int lines) {
     record("scroll " + std::to_string(lines) + " from row " + std::to_string(rows - 1));
-    if (columns != buffer.columns || rows != buffer.rows) {
-        refuse();
-        return false;
-    }
     buffer.log.push_back("cursor to " + at(0, rows - 1));
     if (!move_cursor(0, rows - 1)) {
         return false;
     }
     for (int i = 0; i < lines; ++i) {
         if (buffer.cursor.y == buffer.rows - 1) {
-            push_into_history(buffer.cells, buffer.programs, buffer, true);
+            push_into_history(true);
             buffer.cells.push_back(std::vector<std::string>(buffer.columns, " "));
             buffer.programs.push_back(std::vector<bool>(buffer.columns, false));
-        } else {
-            ++buffer.cursor.y;
+            buffer.wrapped.push_back(false);
         }
+        ++buffer.cursor.y;
     }
     return true;
 }
 
-bool read_size(int* columns, int* rows) {
+bool read_size_and_cursor(int* columns, int* rows, Position* cursor) {
     record("look");
     ++buffer.looks;
+    buffer.resized_since_look = false;
     *columns = buffer.columns;
     *rows = buffer.rows;
+    *cursor = buffer.cursor;
     return true;
+}
+
+// Junk stands for the blanks a real console fills in, so a rewrap lays it
+// out as blanks. The program's own text is never junk.
+bool holds_text(const Buffer& from, int x, int y) {
+    const std::string& cell = from.cells[y][x];
+    bool junk = !from.programs[y][x] && cell.size() == 1 && std::strchr("?%&@", cell[0]);
+    return cell != " " && !junk;
+}
+
+// The cells of row y that a rewrap takes: all of them when the row goes on
+// in the next, else up to its last that holds text, or the cursor's.
+int laid_out_cells(const Buffer& from, int y) {
+    if (from.wrapped[y]) {
+        return from.columns;
+    }
+    int end = y == from.cursor.y ? from.cursor.x + 1 : 0;
+    for (int x = from.columns; x > end; --x) {
+        if (holds_text(from, x - 1, y)) {
+            return x;
+        }
+    }
+    return end;
+}
+
+// Lays the rows out again at a new width, as a console that rewraps does.
+// The rows that `wrapped` joins make one line. A line fills rows of the new
+// width, all but its last marked wrapped. A wide character that would start
+// in the last column goes on the next row. The cursor stays on its cell.
+// The rows under the last one that holds text or the cursor are dropped.
+// 90 cells of text on a row 100 wide, made 80 wide: 80 cells, then 10.
+void rewrap(int columns) {
+    Buffer from;
+    std::swap(from.cells, buffer.cells);
+    std::swap(from.programs, buffer.programs);
+    std::swap(from.wrapped, buffer.wrapped);
+    from.columns = buffer.columns;
+    from.rows = buffer.rows;
+    from.cursor = buffer.cursor;
+    buffer.columns = columns;
+    int last = from.cursor.y;
+    for (int y = 0; y < from.rows; ++y) {
+        if (laid_out_cells(from, y) > 0) {
+            last = std::max(last, y);
+        }
+    }
+    int x = 0;  // where the next cell goes on the last row laid out
+    for (int y = 0; y <= last; ++y) {
+        if (y == 0 || !from.wrapped[y - 1]) {
+            add_row(static_cast<int>(buffer.cells.size()));
+            x = 0;
+        }
+        const std::vector<std::string>& cells = from.cells[y];
+        for (int at = 0, end = laid_out_cells(from, y); at < end;) {
+            bool wide = cells[at] != "" && at + 1 < from.columns && cells[at + 1] == "";
+            int width = wide ? 2 : 1;
+            if (x + std::min(width, columns) > columns) {
+                buffer.wrapped.back() = true;
+                add_row(static_cast<int>(buffer.cells.size()));
+                x = 0;
+            }
+            int row = static_cast<int>(buffer.cells.size()) - 1;
+            if (y == from.cursor.y && at <= from.cursor.x && from.cursor.x < at + width) {
+                buffer.cursor = {x, row};
+            }
+            // A right half without its left, or a wide character on rows one
+            // cell wide, is left as junk.
+            if (cells[at] != "" && width <= columns) {
+                for (int i = 0; i < width; ++i) {
+                    buffer.cells[row][x + i] = cells[at + i];
+                    buffer.programs[row][x + i] = from.programs[y][at + i];
+                }
+            }
+            x += std::min(width, columns);
+            at += width;
+        }
+    }
 }
 
 }  // namespace
 
-const BufferConsole CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history, read_size};
+const BufferConsole CONSOLE = {write_at, blank_at, put_cursor, scroll_into_history,
+                               read_size_and_cursor};
 
 void start_with_earlier_text(int columns, int rows) {
     fill(columns, rows, [](int x, int y) {
@@ -180,78 +274,39 @@ void start_with_earlier_text(int columns, int rows) {
     }
 }
 
-void resize_with_junk(int columns, int rows) {
-    resize(columns, rows, Resize::junk);
-}
-
 const char* name_of(Resize kind) {
-    switch (kind) {
-        case Resize::junk:
-            return "junk";
-        case Resize::keeps_top:
-            return "keeps_top";
-        case Resize::pushes_top:
-            return "pushes_top";
-        case Resize::pulls_back:
-            return "pulls_back";
-    }
-    return "";
+    return kind == Resize::conpty ? "conpty" : "conhost";
 }
 
 void resize(int columns, int rows, Resize kind) {
-    Buffer old = buffer;
-    std::vector<std::vector<std::string>> cells = old.cells;
-    std::vector<std::vector<bool>> programs = old.programs;
-    Position cursor = old.cursor;
-    if (kind != Resize::junk && (kind == Resize::pushes_top || kind == Resize::pulls_back)) {
-        // Shrinking: as many top rows into the history as keep the cursor's row.
-        for (int push = std::min(cursor.y + 1 - rows, static_cast<int>(cells.size())); push > 0;
-             --push) {
-            push_into_history(cells, programs, old, false);
-            --cursor.y;
-        }
+    if (!buffer.resized) {
+        buffer.scrolled_before_resize = buffer.scrolled.size();
+        buffer.resized = true;
     }
-    if (kind == Resize::pulls_back) {
-        for (int pull = std::min(rows - static_cast<int>(cells.size()),
-                                 static_cast<int>(old.history.size()));
-             pull > 0; --pull) {
-            std::vector<std::string> row = cells_of(old.history.back());
-            std::vector<bool> tags = old.history_programs.back();
-            tags.resize(row.size(), false);
-            cells.insert(cells.begin(), row);
-            programs.insert(programs.begin(), tags);
-            old.history.pop_back();
-            old.history_programs.pop_back();
-            ++cursor.y;
-        }
+    buffer.resized_since_look = true;
+    buffer.faults_before_resize = buffer.faults.size();
+    buffer.refused_before_resize = buffer.refused;
+    if (kind == Resize::conhost) {
+        rows = buffer.rows;
     }
-    fill(columns, rows, junk);
-    buffer.history = old.history;
-    buffer.history_programs = old.history_programs;
-    buffer.scrolled = old.scrolled;
-    buffer.scrolled_before_resize = old.scrolled.size();
-    buffer.faults = old.faults;
-    buffer.faults_before_resize = old.faults.size();
-    buffer.refused = old.refused;
-    buffer.refused_before_resize = old.refused;
-    buffer.looks = old.looks;
-    buffer.calls = old.calls;
-    buffer.log = old.log;
-    if (kind == Resize::junk) {
-        return;
+    if (columns != buffer.columns) {
+        rewrap(columns);
     }
-    for (int y = 0; y < rows && y < static_cast<int>(cells.size()); ++y) {
-        int kept = std::min(columns, static_cast<int>(cells[y].size()));
-        // A wide character cut in half by the new edge goes with it.
-        if (kept > 0 && kept < static_cast<int>(cells[y].size()) && cells[y][kept] == "") {
-            --kept;
-        }
-        for (int x = 0; x < kept; ++x) {
-            buffer.cells[y][x] = cells[y][x];
-            buffer.programs[y][x] = programs[y][x];
-        }
+    // As many top rows into the history as keep the cursor's row; the rows
+    // under the bottom are cut, and those missing added.
+    while (buffer.cursor.y >= rows) {
+        push_into_history(false);
     }
-    buffer.cursor = {std::clamp(cursor.x, 0, columns - 1), std::clamp(cursor.y, 0, rows - 1)};
+    buffer.rows = rows;
+    if (static_cast<int>(buffer.cells.size()) > rows) {
+        buffer.cells.resize(static_cast<std::size_t>(rows));
+        buffer.programs.resize(buffer.cells.size());
+        buffer.wrapped.resize(buffer.cells.size());
+        buffer.wrapped.back() = false;
+    }
+    while (static_cast<int>(buffer.cells.size()) < rows) {
+        add_row(static_cast<int>(buffer.cells.size()));
+    }
 }
 
 Rows misplaced_program_text(const std::vector<std::vector<std::string>>& window) {
