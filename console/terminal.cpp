@@ -5,7 +5,6 @@
 // 1-based, and left out where they are 1:
 //   CSI row ; column H   CUP  cursor to a position (CSI row H for column 1)
 //   CSI n C, CSI n D     CUF, CUB  cursor right, left n columns
-//   CSI n B, CSI n A     CUD, CUU  cursor down, up n rows
 //   ESC D, ESC M         IND, RI  cursor down, up one row, in the same column
 //                        (never from the bottom or top row, where they scroll)
 //   CR, BS               cursor to column 0 of its row, one column left
@@ -97,73 +96,30 @@ void start_view(TerminalBackEnd& back_end, int columns, int rows, bool line_feed
     forget_terminal_view(back_end);
 }
 
-// The bytes of a number in decimal.
-int digits(int number) {
-    int count = 1;
-    for (; number >= 10; number /= 10) {
-        ++count;
-    }
-    return count;
-}
-
-// The bytes of CSI n final, n left out when it is 1.
-int control_length(int number) {
-    return number == 1 ? 3 : 3 + digits(number);
-}
-
-int position_length(int x, int y) {
-    return (x == 0 && y == 0) ? 3 : 3 + digits(y + 1) + (x == 0 ? 0 : 1 + digits(x + 1));
-}
-
-// A move along the cursor's row: CR to column 0, BS one to the left, else
-// CUF or CUB. Its bytes, and the move itself.
-int horizontal_length(int from_x, int x) {
-    return x == from_x ? 0 : x == 0 || x == from_x - 1 ? 1 : control_length(std::abs(x - from_x));
-}
-
-void put_horizontal(Bytes& out, int from_x, int x) {
-    if (x == from_x) {
-        return;
-    }
-    if (x == 0) {
-        put_byte(out, '\r');
-    } else if (x == from_x - 1) {
-        put_byte(out, '\b');
-    } else {
-        put_control(out, std::abs(x - from_x), x > from_x ? 'C' : 'D');
-    }
-}
-
-// A move up or down the cursor's column: IND or RI for one row, else CUD
-// or CUU. The target is inside the window, so IND never starts on the
-// bottom row, nor RI on the top one, where they would scroll.
-int vertical_length(int from_y, int y) {
-    return y == from_y ? 0 : std::abs(y - from_y) == 1 ? 2 : control_length(std::abs(y - from_y));
-}
-
-void put_vertical(Bytes& out, int from_y, int y) {
-    if (y == from_y + 1 || y == from_y - 1) {
-        put(out, y > from_y ? "\x1b" "D" : "\x1b" "M", 2);
-    } else if (y != from_y) {
-        put_control(out, std::abs(y - from_y), y > from_y ? 'B' : 'A');
-    }
-}
-
-// Moves the terminal's cursor to (x, y) of the window: a CUP, or a move up
-// or down and one along the row where that is shorter. From a column
-// nobody knows, a CUP.
+// Moves the terminal's cursor to (x, y) of the window. Within a row of
+// where it stands, a relative move is never longer than a CUP: one row down
+// or up is IND or RI (the target is inside the window, so they never
+// scroll), then along the row CR to column 0, BS one to the left, or CUF
+// or CUB. Farther, or from a column nobody knows, a CUP.
 void move_to(TerminalView& view, int x, int y, Bytes& out) {
     int from_x = view.cursor_x;
     int from_y = view.cursor_y;
     if (from_x == x && from_y == y) {
         return;
     }
-    if (from_x != UNKNOWN_COLUMN &&
-        vertical_length(from_y, y) + horizontal_length(from_x, x) < position_length(x, y)) {
-        put_vertical(out, from_y, y);
-        put_horizontal(out, from_x, x);
-    } else {
+    if (from_x == UNKNOWN_COLUMN || std::abs(y - from_y) > 1) {
         put_position(out, x, y);
+    } else {
+        if (y != from_y) {
+            put(out, y > from_y ? "\x1b" "D" : "\x1b" "M", 2);
+        }
+        if (x == 0 && from_x != 0) {
+            put_byte(out, '\r');
+        } else if (x == from_x - 1) {
+            put_byte(out, '\b');
+        } else if (x != from_x) {
+            put_control(out, std::abs(x - from_x), x > from_x ? 'C' : 'D');
+        }
     }
     view.cursor_x = x;
     view.cursor_y = y;
