@@ -422,7 +422,7 @@ void sleep_until(long long end) {
 void set_cursor(std::int32_t x, std::int32_t y) {
     initialise_terminal();
     if (terminal.is_terminal) {
-        terminal_set_cursor(terminal.back_end, x, y);
+        move_cursor(terminal.back_end.screen, x, y);
     }
 }
 
@@ -434,7 +434,7 @@ void print_text(const char* format, ...) {
     std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
     if (terminal.is_terminal) {
-        terminal_print(terminal.back_end, text, length);
+        write_text(terminal.back_end.screen, text, length);
     } else {
         put(output, text, length);
     }

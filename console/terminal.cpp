@@ -293,14 +293,6 @@ void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
     back_end.scrolled_away = false;
 }
 
-void terminal_set_cursor(TerminalBackEnd& back_end, int x, int y) {
-    move_cursor(back_end.screen, x, y);
-}
-
-void terminal_print(TerminalBackEnd& back_end, const char* text, std::size_t length) {
-    write_text(back_end.screen, text, length);
-}
-
 void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out) {
     if (!back_end.scrolled_away) {
         scroll_everything_away(back_end, out);

@@ -40,6 +40,8 @@ struct TerminalView {
 constexpr char32_t UNKNOWN_CELL = 0xFFFFFFFF;
 constexpr int UNKNOWN_COLUMN = -1;
 
+// The program's calls change the screen alone (move_cursor, write_text);
+// the terminal sees them at the next present.
 struct TerminalBackEnd {
     Screen screen;       // what the program has drawn
     TerminalView view;   // what the terminal shows
@@ -49,11 +51,6 @@ struct TerminalBackEnd {
 // Starts the model anew, on a terminal of that size whose content nobody knows.
 void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
                              bool line_feed_returns);
-
-// The program's calls change the model alone; the terminal sees them at the
-// next present.
-void terminal_set_cursor(TerminalBackEnd& back_end, int x, int y);
-void terminal_print(TerminalBackEnd& back_end, const char* text, std::size_t length);
 
 // Before the first frame: pushes everything the terminal shows up into its
 // scrollback with newlines at its bottom row, once, without reading where

@@ -419,14 +419,14 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
         }
         static TerminalBackEnd back_end;  // large: a screen and a view
         start_terminal_back_end(back_end, 80, c.rows, true);
-        terminal_set_cursor(back_end, 0, 0);
+        move_cursor(back_end.screen, 0, 0);
         const std::string wall(70, '#');
         for (int row = 0; row < 3; ++row) {
-            terminal_print(back_end, wall.data(), wall.size());
-            terminal_print(back_end, "\n", 1);
+            write_text(back_end.screen, wall.data(), wall.size());
+            write_text(back_end.screen, "\n", 1);
         }
-        terminal_set_cursor(back_end, 5, 1);
-        terminal_print(back_end, "X", 1);
+        move_cursor(back_end.screen, 5, 1);
+        write_text(back_end.screen, "X", 1);
 
         // The first pause, as the OS layer makes it: the scroll-away alone,
         // which the terminal has read before the frame is written.

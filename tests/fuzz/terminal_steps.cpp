@@ -394,9 +394,9 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
 
     Steps steps;
     steps.text = [](const std::string& text) {
-        terminal_print(session.back_end, text.data(), text.size());
+        write_text(session.back_end.screen, text.data(), text.size());
     };
-    steps.move = [](Position at) { terminal_set_cursor(session.back_end, at.x, at.y); };
+    steps.move = [](Position at) { move_cursor(session.back_end.screen, at.x, at.y); };
     steps.frame = [] { frame(session); };
     steps.resize = [](Input& input) {
         // The terminal reflows or drops what it held; a new emulator with
