@@ -1,40 +1,25 @@
 // Console back end for POSIX terminals (Linux, macOS): the system calls,
 // the signal handlers and the sleep. What each step sends is chosen in
-// terminal.cpp, free of them; docs/architecture.md tells the flow
-// of a pause and of an interrupt.
+// terminal.cpp, free of them.
 //
-// Signals, on a terminal. Each handler sets a flag; the program acts on it
-// between its own calls, never inside a frame.
+// Signals, on a terminal. Each handler sets a flag, acted on between the
+// program's calls, never inside a frame.
 //
-//   signal     flag           blocked                  acted on by
-//   SIGCONT    continued      but in the sleep and     update_terminal: what the
-//                             in take_pending_repaints terminal shows goes to the
-//                                                      scrollback, then the whole
-//                                                      picture
-//   SIGWINCH   resized        the same                 update_terminal: lines a
-//                                                      taller terminal pulled back
-//                                                      go back, then the whole
-//                                                      picture, painted over
-//   SIGINT     ending_signal  only from the look at    act_on_ending_signal: the
-//   SIGQUIT                   the flags to the system  whole picture, then the
-//   SIGTERM                   call that waits          signal's own action
-//   SIGTSTP
+//   signal    flag           blocked                  acted on by
+//   SIGCONT   continued      but in a wait, and in    update_terminal: a
+//   SIGWINCH  resized        take_pending_repaints    repaint, painted over
+//   SIGINT    ending_signal  only from a wait's look  act_on_ending_signal:
+//   SIGQUIT                  at the flags to its      the whole picture, then
+//   SIGTERM                  pselect, which unblocks  the signal's own action
+//   SIGTSTP                  them all at once
 //
-// A wait blocks the signals, looks at the flags, and only then waits in
-// pselect, which unblocks them all at once. So a signal that comes after the
-// look still ends the wait. Outside a wait the ending signals are not
-// blocked, so that a write blocked on a terminal that reads nothing gives
-// up at them. What follows the signal gives up after
-// EXIT_WRITE_PATIENCE_MS, so that the program still dies. A signal ignored
-// when the program started stays ignored.
+// So a signal that comes after the look still ends the wait, and a write
+// blocked on a terminal that reads nothing gives up at an ending signal.
+// A signal ignored when the program started stays ignored.
 //
-// While the terminal's foreground process group is another one (the program
-// runs in the background), nothing is drawn: the walk and its pauses go on,
-// and back in the foreground the picture is painted as after a stop.
-//
-// When standard output is not a terminal, the text alone goes out, in
-// program order, with no escape sequence. It goes in one write() a pause,
-// or more when a pause's text outgrows the buffer.
+// In the background (another process group owns the terminal) nothing is
+// drawn. When standard output is not a terminal, the text alone goes out,
+// in program order, one write() a pause.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -88,7 +73,8 @@ Bytes exit_output = {exit_data, sizeof exit_data, 0, flush_patiently};
 // Set by the handlers, and acted on between the program's calls.
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
-volatile sig_atomic_t ending_signal = 0;  // SIGINT, SIGQUIT, SIGTERM or SIGTSTP
+volatile sig_atomic_t ending_signal = 0;  // one of these:
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
 sigset_t repaint_signals;                 // SIGCONT and SIGWINCH
 sigset_t handled_signals;                 // those and the ending signals
 sigset_t mask_outside_waits;              // the repaint signals blocked
@@ -331,23 +317,20 @@ void on_resize(int) {
 }
 
 // With restart, a system call that the signal interrupts goes on; without,
-// it returns, so that a write blocked on the terminal gives up.
+// it returns, so that a write blocked on the terminal gives up. An ending
+// signal that was ignored when we started (nohup, a background job of a
+// shell without job control) is left so.
 void install_handler(int signal_number, void (*handler)(int), bool restart) {
     struct sigaction action;
+    sigaction(signal_number, nullptr, &action);
+    if (!restart && action.sa_handler == SIG_IGN) {
+        return;
+    }
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
     action.sa_flags = restart ? SA_RESTART : 0;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
-}
-
-// Unless the signal was ignored when we started (a background job of a
-// shell without job control, say, or nohup).
-void install_unless_ignored(int signal_number) {
-    struct sigaction previous;
-    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-        install_handler(signal_number, on_ending_signal, false);
-    }
 }
 
 void install_handlers() {
@@ -357,7 +340,7 @@ void install_handlers() {
     sigaddset(&repaint_signals, SIGCONT);
     sigaddset(&repaint_signals, SIGWINCH);
     handled_signals = repaint_signals;
-    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) {
+    for (int signal_number : ENDING_SIGNALS) {
         sigaddset(&handled_signals, signal_number);
     }
     mask_in_waits = at_start;
@@ -368,10 +351,9 @@ void install_handlers() {
     sigaddset(&mask_outside_waits, SIGWINCH);
     install_handler(SIGCONT, on_continue, true);
     install_handler(SIGWINCH, on_resize, true);
-    install_unless_ignored(SIGINT);
-    install_unless_ignored(SIGQUIT);
-    install_unless_ignored(SIGTERM);
-    install_unless_ignored(SIGTSTP);
+    for (int signal_number : ENDING_SIGNALS) {
+        install_handler(signal_number, on_ending_signal, false);
+    }
 }
 
 void initialise_terminal() {
