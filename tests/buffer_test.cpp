@@ -1,19 +1,17 @@
-// The Windows back end's choices (console/buffer_back_end.h) through whole
-// runs, on the double of a console buffer (support/buffer_double.h). In
-// this test program the console API is the back end itself, over the
-// double. Its pauses are the back end's own (buffer_pause), on a clock the
-// test moves. So the buffer can be resized at any moment: between two
+// The Windows back end (console/buffer.h) through whole runs, on the double
+// of a console buffer (support/buffer_double.h). In this test program the
+// console API is the back end itself, over the double. Its pauses are the
+// back end's own (buffer_pause), on a clock the test moves. So the buffer can be resized at any moment: between two
 // pauses, in the walk, in the final pause, right before Ctrl-C. Each case
 // runs in each of the ways a console resizes its buffer. Wine's console
 // keeps the size its pane had when it started, so the end-to-end tests
 // cannot resize it: changes of size are checked here. Then come the back
 // end's promises for any text at any cursor, and for a console that refuses
 // a call in the middle of one.
-#include "console/buffer_back_end.h"
+#include "console/buffer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -36,8 +34,13 @@ namespace {
 
 using buffer_double::buffer;
 using Rows = std::vector<std::string>;
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+using stepped_clock::current;
+
+// Nanoseconds of that many milliseconds.
+constexpr long long ms(long long milliseconds) {
+    return milliseconds * 1000000;
+}
+constexpr long long RUN_TIME = ms(BUILTIN_RUN_TIME.count());
 
 // Something that happens to the console at a moment of the run, in
 // milliseconds from its start: a resize, or Ctrl-C (columns 0). A resize
@@ -57,20 +60,18 @@ struct ProgramRun {
     std::vector<Event> events;
     buffer_double::Resize kind = buffer_double::Resize::conpty;
     std::size_t next_event = 0;
-    Clock::time_point start = Clock::time_point(milliseconds(1000000));
-    Clock::time_point current = start;
-    PauseTiming<Clock::time_point> timing = {};
+    long long start = ms(1000000);
     int pauses = 0;
     bool interrupted = false;
     std::size_t calls_at_interrupt = 0;  // in the double's log
     int refused_before_resize = 0;       // the console's refusals before the last resize
-    Clock::time_point last_resize = start;
+    long long last_resize = start;
     // When a present first found the buffer at its size after the last resize.
-    Clock::time_point caught_up = start;
+    long long caught_up = start;
 } program;
 
 void fail_with(const std::string& what) {
-    ADD_FAILURE() << what << " at " << (program.current - program.start) / milliseconds(1) << " ms";
+    ADD_FAILURE() << what << " at " << (current - program.start) / ms(1) << " ms";
 }
 
 void fail_if(const std::string& fault) {
@@ -106,7 +107,7 @@ void checking_present(Present present) {
     checking_history(present, true);
     fail_if(present_fault(program.back_end, program.refused_before_resize));
     if (!caught_up && buffer_known(program.back_end.view)) {
-        program.caught_up = program.current;
+        program.caught_up = current;
     }
 }
 
@@ -114,13 +115,13 @@ void checking_present(Present present) {
 // due at `until` too. A wait takes those due before its end. So an event due
 // as a pause ends comes after the pause's last look. The program's next
 // call takes it, right before it is made.
-void happen_until(Clock::time_point until, bool at_then = false) {
+void happen_until(long long until, bool at_then = false) {
     while (program.next_event < program.events.size() &&
-           (program.start + milliseconds(program.events[program.next_event].at) < until ||
+           (program.start + ms(program.events[program.next_event].at) < until ||
             (at_then &&
-             program.start + milliseconds(program.events[program.next_event].at) == until))) {
+             program.start + ms(program.events[program.next_event].at) == until))) {
         const Event& event = program.events[program.next_event++];
-        program.current = std::max(program.current, program.start + milliseconds(event.at));
+        current = std::max(current, program.start + ms(event.at));
         if (event.columns == 0) {
             buffer_interrupt(program.back_end, buffer_double::CONSOLE);
             program.interrupted = true;
@@ -133,17 +134,30 @@ void happen_until(Clock::time_point until, bool at_then = false) {
                 buffer_double::resize(event.columns, event.rows, program.kind);
             }
             program.refused_before_resize = buffer.refused;
-            program.last_resize = program.current;
+            program.last_resize = current;
         }
     }
 }
 
-SteppedClock test_clock = {&program.current, happen_until};
+// A present of a pause, checked.
+void present(bool look) {
+    checking_present([look] { buffer_present(program.back_end, buffer_double::CONSOLE, look); });
+}
+
+BufferPauses pauses;
+
+// The back end and its pauses, at the test clock's start.
+void start_back_end() {
+    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
+    current = program.start;
+    stepped_clock::happen_until = [](long long until) { happen_until(until); };
+    pauses = {stepped_clock::now, stepped_clock::wait_until, present, {}, current - LOOK_INTERVAL};
+}
 
 }  // namespace
 
 void set_cursor(std::int32_t x, std::int32_t y) {
-    happen_until(program.current, true);
+    happen_until(current, true);
     checking_history([&] { buffer_set_cursor(program.back_end, x, y); });
 }
 
@@ -153,15 +167,13 @@ void print_text(const char* format, ...) {
     va_start(arguments, format);
     std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
-    happen_until(program.current, true);
-    checking_history([&] { buffer_print(program.back_end, buffer_double::CONSOLE, text, length); });
+    happen_until(current, true);
+    checking_history([&] { buffer_print(program.back_end, text, length); });
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {
-    happen_until(program.current, true);
-    buffer_pause(program.back_end, buffer_double::CONSOLE, test_clock, program.timing,
-                 milliseconds(milliseconds_to_pause),
-                 [](auto present) { checking_present(present); });
+    happen_until(current, true);
+    buffer_pause(pauses, ms(milliseconds_to_pause));
     ++program.pauses;
 }
 
@@ -222,22 +234,21 @@ TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     buffer_double::start_with_earlier_text(c.columns, c.rows);
     start_checks();
     program.events = c.events;
-    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
-    start_pause_timing(program.timing, program.start);
+    start_back_end();
     std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
     load_layout(maze, BUILTIN_LAYOUT);
     EXPECT_EQ(run_maze(maze), 0);
     // The program ends as main returns: its present at exit comes after
     // whatever was due by then.
-    happen_until(program.current + milliseconds(1000000));
-    checking_present([] { buffer_present_at_exit(program.back_end, buffer_double::CONSOLE); });
+    happen_until(current + ms(1000000));
+    present(true);
     EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
-    EXPECT_EQ(program.current - program.start, BUILTIN_RUN_TIME);
+    EXPECT_EQ(current - program.start, RUN_TIME);
     if (program.interrupted) {
         EXPECT_EQ(buffer.log.size(), program.calls_at_interrupt) << "a call after Ctrl-C";
         return;
     }
-    EXPECT_LE(program.caught_up - program.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
+    EXPECT_LE(program.caught_up - program.last_resize, LOOK_INTERVAL) << "a resize seen late";
 
     const std::string verdict = "출구가 있다.";
     int under_verdict = std::min(VERDICT_ROW + 1, buffer.rows - 1);
@@ -336,12 +347,12 @@ void start_run(int columns, int rows) {
     program = decltype(program)();
     buffer_double::start_with_earlier_text(columns, rows);
     start_checks();
-    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
+    start_back_end();
 }
 
 void print_checked(const std::string& text) {
     checking_history(
-        [&] { buffer_print(program.back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+        [&] { buffer_print(program.back_end, text.data(), text.size()); });
 }
 
 std::string lines(int count) {
@@ -385,8 +396,7 @@ TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
             print_checked(c.before);
             checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
             print_checked(c.text);
-            checking_present(
-                [] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
+            present(true);
             Position expected = {c.cursor.x == LAST ? size.x - 2 : c.cursor.x,
                                  c.cursor.y == LAST ? size.y - 1 : c.cursor.y};
             EXPECT_EQ(buffer.cursor, expected);
@@ -401,9 +411,9 @@ struct CoverCase {
 };
 
 // On a buffer large enough for the drawing, every cell a text covers shows
-// the text at once. Its blanks show too, over whatever the buffer held
-// there. The cells around it keep the earlier program's lines. The same
-// text again at the same place, after a present, must still show.
+// the text at the next present. Its blanks show too, over whatever the
+// buffer held there. The cells around it keep the earlier program's lines.
+// The same text again at the same place, after a present, must still show.
 TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
     const CoverCase cases[] = {
         {"two blanks at (0, 0)", 0, 0, "  "},
@@ -430,13 +440,12 @@ TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
             for (int time = 0; time < 2; ++time) {
                 checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
                 print_checked(c.text);
+                present(true);
                 Rows shown = buffer_double::shown();
                 for (int row = 0; row < size.y; ++row) {
                     EXPECT_EQ(shown[row], expected[row])
                         << "row " << row << ", written " << time + 1;
                 }
-                checking_present(
-                    [] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
             }
         }
     }
@@ -450,6 +459,7 @@ struct RefusalCase {
     buffer_double::PendingResize resize;
     std::size_t pushed;  // rows that a scroll pushes, as they leave the window before the refusal
     int walker_x = -1;   // an "X" there on the row above the verdict's, drawn with it
+    const char* verdict = "verdict\n";
 };
 
 // The buffer shrinks between two of the back end's calls, and the console
@@ -469,7 +479,9 @@ TEST(Refusal, IsHeededWhereverItComes) {
          80,
          24,
          {"write", 1, 80, 20, Resize::conpty},
-         1},
+         1,
+         -1,
+         "verdict\nunder it"},
         {"between a present's first writes and the look before its scroll",
          80,
          20,
@@ -492,7 +504,7 @@ TEST(Refusal, IsHeededWhereverItComes) {
         SCOPED_TRACE(c.name);
         start_run(c.columns, c.rows);
         print_checked(lines(VERDICT_ROW));
-        checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
+        present(true);
         std::size_t scrolled = buffer.scrolled.size();
         buffer.pending = c.resize;
         if (c.walker_x >= 0) {
@@ -501,8 +513,8 @@ TEST(Refusal, IsHeededWhereverItComes) {
             print_checked("X");
             checking_history([&] { buffer_set_cursor(program.back_end, 0, VERDICT_ROW); });
         }
-        print_checked("verdict\n");
-        checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, false); });
+        print_checked(c.verdict);
+        present(false);
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
         EXPECT_EQ(buffer.scrolled.size(), scrolled + c.pushed);
         EXPECT_EQ(buffer_double::shown(),
