@@ -4,15 +4,14 @@
 
 namespace {
 
-// The one place written_rows changes. Its rule:
+// The one place written_rows changes:
 //   written_rows = min(max(written_rows, written) * spread, rows)
-// `written` is y + 1 after a write on row y. `spread` is how many rows a row
-// may have become at a look that found the buffer narrower: a console
-// rewraps a row that no longer fits onto rows under it, and so pushes the
-// rows below down. One column fewer allows for a wide character that goes
-// on to the next row:
+// `written` is y + 1 after a write on row y. At a look that finds the buffer
+// narrower, a console rewraps each row that no longer fits onto rows under
+// it, so a row may become `spread` rows (one column fewer allows for a wide
+// character pushed on):
 //   spread = ceil(old columns / (columns - 1)), else 1
-// 23 written rows, from 100 to 80 columns: spread = ceil(100 / 79) = 2, and
+// 23 rows written, 100 columns made 80: spread = ceil(100 / 79) = 2, and
 // written_rows = min(23 * 2, 30) = 30 on 30 rows.
 void note_written_rows(BufferView& view, int written, int spread) {
     view.written_rows = std::min(std::max(view.written_rows, written) * spread, view.rows);
@@ -25,112 +24,86 @@ void forget(BufferView& view) {
     }
 }
 
-// A look: the size and cursor now. A new size, or a cursor that is not where
-// the view has it, tells of a resize: several resizes between two looks may
-// give the buffer back its size, but the console moved the cursor with the
-// text. Then nobody knows what the buffer shows.
+// A look. A new size, or a cursor that is not where the view has it, tells
+// of a resize: resizes between two looks may give the buffer back its size,
+// but the console moved the cursor with the text.
 void look(BufferView& view, const BufferConsole& console) {
-    int columns;
-    int rows;
+    int columns, rows;
     Position cursor;
-    if (!console.read_size_and_cursor(&columns, &rows, &cursor) ||
-        (columns == view.columns && rows == view.rows && cursor == view.cursor)) {
-        return;
+    if (console.read_size_and_cursor(&columns, &rows, &cursor) &&
+        !(columns == view.columns && rows == view.rows && cursor == view.cursor)) {
+        int narrower = std::max(columns - 1, 1);
+        int spread = view.columns > columns ? (view.columns + narrower - 1) / narrower : 1;
+        view = {columns, rows, cursor, view.top, true, true, view.written_rows, view.cells};
+        note_written_rows(view, 0, spread);
+        forget(view);
     }
-    int narrower = std::max(columns - 1, 1);
-    int spread = view.columns > columns ? (view.columns + narrower - 1) / narrower : 1;
-    view.columns = columns;
-    view.rows = rows;
-    view.cursor = cursor;
-    note_written_rows(view, 0, spread);
-    view.resized = true;
-    forget(view);
 }
 
-// Writes cells [first, last) of window row y as the model's window has
-// them, in one call, and notes them in the view.
+// Writes cells [first, last) of window row y as the window shows the model,
+// in one call, and notes them in the view.
 bool write_cells(BufferBackEnd& back_end, const BufferConsole& console, int y, int first,
                  int last) {
     BufferView& view = back_end.view;
-    const ScreenRow& row = back_end.screen.cells[view.top + y];
     char text[SCREEN_COLUMNS * 4];
     std::size_t length = 0;
     for (int x = first; x < last; ++x) {
-        view.cells[y][x] = shown_cell(row, x, view.columns);
-        if (view.cells[y][x] != RIGHT_HALF) {
-            length += encode_utf8(view.cells[y][x], text + length);
-        }
-    }
-    if (!console.write_at(first, y, text, length)) {
-        return false;
+        char32_t& cell = view.cells[y][x];
+        cell = shown_cell(back_end.screen.cells[view.top + y], x, view.columns);
+        length += cell == RIGHT_HALF ? 0 : encode_utf8(cell, text + length);
     }
     note_written_rows(view, y + 1, 1);
-    return true;
+    return console.write_at(first, y, text, length);
 }
 
 // Whether cell x of window row y must be written: it differs from the
-// model's window, and the view knows it, or the program's text covered it,
-// or the buffer is too small to show anything but the window.
+// window, and the view knows it, or the program's text covered it, or the
+// buffer is too small to show anything but the window.
 bool stale(const BufferBackEnd& back_end, int y, int x) {
     const BufferView& view = back_end.view;
-    int row = view.top + y;
     char32_t shown = view.cells[y][x];
-    return shown != shown_cell(back_end.screen.cells[row], x, view.columns) &&
-           (shown != UNKNOWN_CELL || back_end.covered[row][x] || !holds_drawing(view));
+    return shown != shown_cell(back_end.screen.cells[view.top + y], x, view.columns) &&
+           (shown != UNKNOWN_CELL || back_end.covered[view.top + y][x] || !holds_drawing(view));
 }
 
-// Writes the cells that differ, row by row. A row's stale cells go out in
-// one write, over the cells between them that already show the model's
-// (every console call costs Wine about 0.1 ms), but never over a cell that
-// must be left as it is. Each write holds whole characters.
+// The cells that differ, row by row. A row's stale cells go out in one
+// write of whole characters, over the cells between them that show the
+// model's already (each console call costs Wine about 0.1 ms), but never
+// over a cell left to the other program.
 bool write_differing_cells(BufferBackEnd& back_end, const BufferConsole& console) {
     const BufferView& view = back_end.view;
     int columns = shown_columns(view.columns);
     for (int y = 0; y < shown_rows(view.top, view.rows); ++y) {
         const ScreenRow& row = back_end.screen.cells[view.top + y];
-        for (int x = 0; x < columns;) {
+        for (int x = 0; x < columns; ++x) {
             if (!stale(back_end, y, x)) {
-                ++x;
                 continue;
             }
             int end = x + 1;
-            for (int next = end; next < columns; ++next) {
-                if (stale(back_end, y, next)) {
-                    end = next + 1;
-                } else if (view.cells[y][next] != shown_cell(row, next, view.columns)) {
-                    break;
-                }
+            for (int next = end;
+                 next < columns && (stale(back_end, y, next) || view.cells[y][next] == row[next]);
+                 ++next) {
+                end = stale(back_end, y, next) ? next + 1 : end;
             }
-            int first = x > 0 && row[x] == RIGHT_HALF ? x - 1 : x;
             end += end < columns && row[end] == RIGHT_HALF;
-            if (!write_cells(back_end, console, y, first, end)) {
+            if (!write_cells(back_end, console, y, x > 0 && row[x] == RIGHT_HALF ? x - 1 : x,
+                             end)) {
                 return false;
             }
-            x = end;
+            x = end - 1;
         }
     }
     return true;
 }
 
-// Writes every cell of window row y: the model row it shows, and blanks
-// right of the model and under it.
-bool write_whole_row(BufferBackEnd& back_end, const BufferConsole& console, int y) {
-    const BufferView& view = back_end.view;
-    int shown = view.top + y < SCREEN_ROWS ? shown_columns(view.columns) : 0;
-    return (shown == 0 || write_cells(back_end, console, y, 0, shown)) &&
-           (shown == view.columns || console.blank_at(shown, y, view.columns - shown));
-}
-
-// Paints over a buffer nobody knows, at the window's top now. A small one
-// gets every row. One that holds the drawing gets rows 0 to n - 1, each
-// whole, and no more:
+// Paints over a buffer nobody knows, at the window's top now: every row of
+// a small one, each whole, blanks outside the model too. One that holds the
+// drawing gets rows 0 to n - 1, and no more:
 //   n = min(max(written_rows, row under the drawing + 1), rows)
-// They hold the drawing, the row under it where the cursor waits at the
-// end, and every row where a rewrap may have moved the program's earlier
-// text, beside the drawing too. The rows below are somebody else's.
-// 100 x 30 made 80 x 30 mid-walk, 23 rows written: written_rows becomes 30,
-// so n = max(30, 24) = 30. With n = 24, a maze row that the rewrap pushed
-// down to row 28 would stay there.
+// The drawing, the row under it where the cursor waits at the end, and
+// every row where a rewrap may have moved the program's text. The rows
+// below are somebody else's. 100 x 30 made 80 x 30 mid-walk: n = 30, since
+// a rewrap may have pushed a maze row down to row 28.
 bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
     BufferView& view = back_end.view;
     view.top = window_top(back_end.screen, view.rows);
@@ -138,7 +111,9 @@ bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
     int rows =
         holds_drawing(view) ? std::min(std::max(view.written_rows, under), view.rows) : view.rows;
     for (int y = 0; y < rows; ++y) {
-        if (!write_whole_row(back_end, console, y)) {
+        int shown = view.top + y < SCREEN_ROWS ? shown_columns(view.columns) : 0;
+        if ((shown > 0 && !write_cells(back_end, console, y, 0, shown)) ||
+            (shown < view.columns && !console.blank_at(shown, y, view.columns - shown))) {
             return false;
         }
     }
@@ -146,12 +121,12 @@ bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
     return true;
 }
 
-// The scroll: moves the window's top down by newlines at the bottom row,
-// which push its top rows into the history, as the program's own newline
-// would. The view's rows move up with them, and blank rows come up:
+// The scroll: newlines at the bottom row push the window's top rows into
+// the history, as the program's own would. The view's rows move up, and
+// blank ones come up:
 //   lines = min(top - view.top, rows)
-// It looks right before, and makes none on a buffer that look finds
-// resized: the newlines would push other rows.
+// A look comes right before: on a buffer it finds resized the newlines
+// would push other rows, so there is no scroll.
 bool scroll(BufferBackEnd& back_end, const BufferConsole& console, int top) {
     BufferView& view = back_end.view;
     look(view, console);
@@ -159,14 +134,10 @@ bool scroll(BufferBackEnd& back_end, const BufferConsole& console, int top) {
     if (view.unknown || !console.scroll_into_history(view.rows, lines)) {
         return false;
     }
+    int kept = std::max(std::min(view.rows, SCREEN_ROWS) - lines, 0);
+    std::copy_n(view.cells.begin() + lines, kept, view.cells.begin());
+    std::for_each(view.cells.begin() + kept, view.cells.end(), [](ScreenRow& r) { r.fill(BLANK); });
     view.cursor = {0, view.rows - 1};
-    for (int y = 0; y < SCREEN_ROWS; ++y) {
-        if (y + lines < std::min(view.rows, SCREEN_ROWS)) {
-            view.cells[y] = view.cells[y + lines];
-        } else {
-            view.cells[y].fill(BLANK);
-        }
-    }
     view.top = top;
     return true;
 }
@@ -174,37 +145,26 @@ bool scroll(BufferBackEnd& back_end, const BufferConsole& console, int top) {
 // One present, as a checklist. False at a refused call.
 bool present_once(BufferBackEnd& back_end, const BufferConsole& console, bool look_first) {
     BufferView& view = back_end.view;
-    const Screen& screen = back_end.screen;
     // Has the size changed? A look tells.
     if (look_first) {
         look(view, console);
     }
-    // Is what the buffer shows unknown? A repaint.
-    if (view.unknown && !repaint(back_end, console)) {
-        return false;
-    }
-    // Has the window moved down? First what scrolls away, as the window
-    // shows it, then the scroll. On a buffer a look found resized, a repaint.
-    int top = window_top(screen, view.rows);
+    // Has the window moved down on a buffer a look found resized? Then a
+    // repaint moves it, never a scroll.
+    int top = window_top(back_end.screen, view.rows);
     if (top > view.top && view.resized) {
         forget(view);
-        if (!repaint(back_end, console)) {
-            return false;
-        }
-    } else if (top > view.top &&
-               (!write_differing_cells(back_end, console) || !scroll(back_end, console, top))) {
-        return false;
     }
-    // Then the cells that differ, row by row.
-    if (!write_differing_cells(back_end, console)) {
-        return false;
+    // Is what the buffer shows unknown? A repaint.
+    bool made = !view.unknown || repaint(back_end, console);
+    // Has the window moved down? What scrolls away, as it shows, then the scroll.
+    if (made && top > view.top) {
+        made = write_differing_cells(back_end, console) && scroll(back_end, console, top);
     }
-    // Then the cursor, where it waits.
-    Position cursor = resting_cursor(screen, view.top, view.columns, view.rows);
-    if (cursor == view.cursor) {
-        return true;
-    }
-    if (!console.put_cursor(cursor.x, cursor.y)) {
+    // Then the cells that differ, row by row, and the cursor where it waits.
+    Position cursor = resting_cursor(back_end.screen, view.top, view.columns, view.rows);
+    if (!made || !write_differing_cells(back_end, console) ||
+        (!(cursor == view.cursor) && !console.put_cursor(cursor.x, cursor.y))) {
         return false;
     }
     view.cursor = cursor;
@@ -219,9 +179,7 @@ bool holds_drawing(const BufferView& view) {
 
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console) {
     reset_screen(back_end.screen);
-    for (auto& row : back_end.covered) {
-        row.reset();
-    }
+    back_end.covered = {};
     back_end.interrupted = false;
     BufferView& view = back_end.view;
     view = {CLASSIC_COLUMNS, CLASSIC_ROWS, {0, 0}, 0, true, false, 0, {}};
@@ -242,9 +200,9 @@ void buffer_print(BufferBackEnd& back_end, const char* text, std::size_t length)
     }
 }
 
+// A refused call tells of a resize: the view is forgotten, and the size
+// looked at at once, before any other call.
 void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first) {
-    // A refused call tells of a resize: the view is forgotten, and the size
-    // looked at at once, before any other call.
     for (int tries = 0; tries < 2 && !back_end.interrupted; ++tries, look_first = false) {
         if (present_once(back_end, console, look_first)) {
             return;
@@ -264,8 +222,7 @@ void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
 void buffer_pause(BufferPauses& pauses, long long length) {
     pauses.present(false);
     long long end = next_pause_end(pauses.schedule, pauses.now(), length);
-    for (;;) {
-        long long now = pauses.now();
+    for (long long now = pauses.now();; now = pauses.now()) {
         if (now - pauses.last_look >= LOOK_INTERVAL) {
             pauses.present(true);
             pauses.last_look = now;
