@@ -6,27 +6,23 @@ namespace {
 
 // The one place written_rows changes:
 //   written_rows = min(max(written_rows, written) * spread, rows)
-// `written` is y + 1 after a write on row y. At a look that finds the buffer
-// narrower, a console rewraps each row that no longer fits onto rows under
-// it, so a row may become `spread` rows (one column fewer allows for a wide
-// character pushed on):
-//   spread = ceil(old columns / (columns - 1)), else 1
-// 23 rows written, 100 columns made 80: spread = ceil(100 / 79) = 2, and
-// written_rows = min(23 * 2, 30) = 30 on 30 rows.
+// `written` is y + 1 after a write on row y. A console that narrows rewraps
+// a row onto rows under it, so a row may become `spread` rows (one column
+// fewer for a wide character pushed on), else spread = 1:
+//   spread = ceil(old columns / (columns - 1))
+// 23 rows written, 100 columns made 80 on 30 rows: ceil(100 / 79) = 2, and
+// min(23 * 2, 30) = 30.
 void note_written_rows(BufferView& view, int written, int spread) {
     view.written_rows = std::min(std::max(view.written_rows, written) * spread, view.rows);
 }
 
 void forget(BufferView& view) {
     view.unknown = true;
-    for (ScreenRow& row : view.cells) {
-        row.fill(UNKNOWN_CELL);
-    }
+    std::for_each(view.cells.begin(), view.cells.end(), [](ScreenRow& r) { r.fill(UNKNOWN_CELL); });
 }
 
-// A look. A new size, or a cursor that is not where the view has it, tells
-// of a resize: resizes between two looks may give the buffer back its size,
-// but the console moved the cursor with the text.
+// A look. A new size, or the cursor moved, tells of a resize: resizes
+// between two looks may give the buffer back its size, but not the cursor.
 void look(BufferView& view, const BufferConsole& console) {
     int columns, rows;
     Position cursor;
@@ -40,8 +36,7 @@ void look(BufferView& view, const BufferConsole& console) {
     }
 }
 
-// Writes cells [first, last) of window row y as the window shows the model,
-// in one call, and notes them in the view.
+// Writes cells [first, last) of window row y, and notes them in the view.
 bool write_cells(BufferBackEnd& back_end, const BufferConsole& console, int y, int first,
                  int last) {
     BufferView& view = back_end.view;
@@ -58,7 +53,7 @@ bool write_cells(BufferBackEnd& back_end, const BufferConsole& console, int y, i
 
 // Whether cell x of window row y must be written: it differs from the
 // window, and the view knows it, or the program's text covered it, or the
-// buffer is too small to show anything but the window.
+// buffer is too small to show anything else.
 bool stale(const BufferBackEnd& back_end, int y, int x) {
     const BufferView& view = back_end.view;
     char32_t shown = view.cells[y][x];
@@ -66,10 +61,9 @@ bool stale(const BufferBackEnd& back_end, int y, int x) {
            (shown != UNKNOWN_CELL || back_end.covered[view.top + y][x] || !holds_drawing(view));
 }
 
-// The cells that differ, row by row. A row's stale cells go out in one
-// write of whole characters, over the cells between them that show the
-// model's already (each console call costs Wine about 0.1 ms), but never
-// over a cell left to the other program.
+// The cells that differ, row by row: each row's in one write of whole
+// characters (a call costs Wine about 0.1 ms), over the cells between that
+// show the model's already, never over one left to the other program.
 bool write_differing_cells(BufferBackEnd& back_end, const BufferConsole& console) {
     const BufferView& view = back_end.view;
     int columns = shown_columns(view.columns);
@@ -96,14 +90,13 @@ bool write_differing_cells(BufferBackEnd& back_end, const BufferConsole& console
     return true;
 }
 
-// Paints over a buffer nobody knows, at the window's top now: every row of
-// a small one, each whole, blanks outside the model too. One that holds the
-// drawing gets rows 0 to n - 1, and no more:
+// Paints each row whole, blanks outside the model too, at the window's top
+// now: every row of a small buffer. One that holds the drawing gets rows 0
+// to n - 1: the drawing, the row under it where the cursor waits at the end,
+// and every row where a rewrap may have moved the program's text. The rows
+// below are somebody else's.
 //   n = min(max(written_rows, row under the drawing + 1), rows)
-// The drawing, the row under it where the cursor waits at the end, and
-// every row where a rewrap may have moved the program's text. The rows
-// below are somebody else's. 100 x 30 made 80 x 30 mid-walk: n = 30, since
-// a rewrap may have pushed a maze row down to row 28.
+// 100 x 30 made 80 x 30 mid-walk, 23 rows written: n = 30, not 24.
 bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
     BufferView& view = back_end.view;
     view.top = window_top(back_end.screen, view.rows);
@@ -121,12 +114,11 @@ bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
     return true;
 }
 
-// The scroll: newlines at the bottom row push the window's top rows into
-// the history, as the program's own would. The view's rows move up, and
-// blank ones come up:
+// The scroll: newlines at the bottom row push the top rows into the
+// history, as the program's own would, and blank rows come up:
 //   lines = min(top - view.top, rows)
-// A look comes right before: on a buffer it finds resized the newlines
-// would push other rows, so there is no scroll.
+// None on a buffer that the look right before finds resized: the newlines
+// would push other rows.
 bool scroll(BufferBackEnd& back_end, const BufferConsole& console, int top) {
     BufferView& view = back_end.view;
     look(view, console);
@@ -173,10 +165,6 @@ bool present_once(BufferBackEnd& back_end, const BufferConsole& console, bool lo
 
 }  // namespace
 
-bool holds_drawing(const BufferView& view) {
-    return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
-}
-
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console) {
     reset_screen(back_end.screen);
     back_end.covered = {};
@@ -186,18 +174,6 @@ void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console
     console.read_size_and_cursor(&view.columns, &view.rows, &view.cursor);
     forget(view);
     view.unknown = !holds_drawing(view);
-}
-
-void buffer_set_cursor(BufferBackEnd& back_end, int x, int y) {
-    if (!back_end.interrupted) {
-        move_cursor(back_end.screen, x, y);
-    }
-}
-
-void buffer_print(BufferBackEnd& back_end, const char* text, std::size_t length) {
-    if (!back_end.interrupted) {
-        write_text(back_end.screen, text, length, &back_end.covered);
-    }
 }
 
 // A refused call tells of a resize: the view is forgotten, and the size
@@ -222,7 +198,7 @@ void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
 void buffer_pause(BufferPauses& pauses, long long length) {
     pauses.present(false);
     long long end = next_pause_end(pauses.schedule, pauses.now(), length);
-    for (long long now = pauses.now();; now = pauses.now()) {
+    for (long long now = pauses.now(); true; now = pauses.now()) {
         if (now - pauses.last_look >= LOOK_INTERVAL) {
             pauses.present(true);
             pauses.last_look = now;

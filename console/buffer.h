@@ -57,15 +57,16 @@ struct BufferBackEnd {
 };
 
 // Whether the buffer is at least 80 x 24, and holds the drawing.
-bool holds_drawing(const BufferView& view);
+inline bool holds_drawing(const BufferView& view) {
+    return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
+}
 
 // Starts the model anew, and looks at the buffer (80 x 24 if it cannot).
 // One that holds the drawing keeps what it shows; a smaller one is unknown.
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console);
 
-// The program's calls: into the model alone, and nothing after Ctrl-C.
-void buffer_set_cursor(BufferBackEnd& back_end, int x, int y);
-void buffer_print(BufferBackEnd& back_end, const char* text, std::size_t length);
+// The program's calls go into the model alone: move_cursor, and write_text
+// with the back end's `covered`.
 
 // Brings the buffer up to date; with `look`, it looks first. A refused call
 // forgets the view and looks at once; the present is made once more at the

@@ -21,11 +21,10 @@
 #include "console/buffer.h"
 #include "console/console.h"
 
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
-
 namespace {
+
+constexpr DWORD HIGH_RESOLUTION = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+DWORD written;                                 // by the last write
 
 HANDLE output() {
     return GetStdHandle(STD_OUTPUT_HANDLE);  // fetched anew, never kept
@@ -44,14 +43,12 @@ int utf16_of(const char* utf8, std::size_t length, wchar_t (&utf16)[TEXT_CAPACIT
 
 bool write_at(int x, int y, const char* text, std::size_t length) {
     wchar_t utf16[TEXT_CAPACITY];
-    DWORD written = 0;
     return WriteConsoleOutputCharacterW(output(), utf16,
                                         static_cast<DWORD>(utf16_of(text, length, utf16)),
                                         coord_of(x, y), &written) != 0;
 }
 
 bool blank_at(int x, int y, int count) {
-    DWORD written = 0;
     return FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(count), coord_of(x, y),
                                        &written) != 0;
 }
@@ -61,7 +58,6 @@ bool put_cursor(int x, int y) {
 }
 
 bool scroll_into_history(int rows, int lines) {
-    DWORD written = 0;
     bool made = put_cursor(0, rows - 1);
     for (int i = 0; i < lines && made; ++i) {
         made = WriteConsoleW(output(), L"\n", 1, &written, nullptr) != 0;
@@ -112,21 +108,18 @@ void wait_until(long long end) {
     }
 }
 
-BufferPauses pauses = {now,
-                       wait_until,
-                       [](bool look) {
-                           Locked held;
-                           buffer_present(back_end, CONSOLE, look);
-                       },
-                       {},
-                       0};
+void present(bool look) {
+    Locked held;
+    buffer_present(back_end, CONSOLE, look);
+}
+
+BufferPauses pauses = {now, wait_until, present, {}, 0};
 
 // The console as the program finds it, before main.
 const bool is_console = [] {
     QueryPerformanceFrequency(&frequency);
     pauses.last_look = now() - LOOK_INTERVAL;
-    timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                   TIMER_ALL_ACCESS);
+    timer = CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     DWORD mode;
     if (GetConsoleMode(output(), &mode) == 0) {
         return false;
@@ -157,7 +150,7 @@ const bool is_console = [] {
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     Locked held;
-    buffer_set_cursor(back_end, x, y);
+    move_cursor(back_end.screen, x, y);
 }
 
 void print_text(const char* format, ...) {
@@ -168,14 +161,13 @@ void print_text(const char* format, ...) {
     va_end(arguments);
     if (is_console) {
         Locked held;
-        buffer_print(back_end, utf8, length);
+        write_text(back_end.screen, utf8, length, &back_end.covered);
         return;
     }
     wchar_t utf16[TEXT_CAPACITY];
     char korean[2 * TEXT_CAPACITY];  // at most two bytes a UTF-16 unit
     int bytes = WideCharToMultiByte(949, 0, utf16, utf16_of(utf8, length, utf16), korean,
                                     static_cast<int>(sizeof korean), nullptr, nullptr);
-    DWORD written = 0;
     // Nowhere to report a failed write: the run goes on.
     for (char* next = korean;
          bytes > 0 && WriteFile(output(), next, static_cast<DWORD>(bytes), &written, nullptr) &&

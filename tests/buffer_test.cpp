@@ -1,13 +1,12 @@
 // The Windows back end (console/buffer.h) through whole runs, on the double
 // of a console buffer (support/buffer_double.h). In this test program the
 // console API is the back end itself, over the double. Its pauses are the
-// back end's own (buffer_pause), on a clock the test moves. So the buffer can be resized at any moment: between two
-// pauses, in the walk, in the final pause, right before Ctrl-C. Each case
-// runs in each of the ways a console resizes its buffer. Wine's console
-// keeps the size its pane had when it started, so the end-to-end tests
-// cannot resize it: changes of size are checked here. Then come the back
-// end's promises for any text at any cursor, and for a console that refuses
-// a call in the middle of one.
+// back end's own (buffer_pause), on a clock the test moves. So the buffer can be resized at any
+// moment: between two pauses, in the walk, in the final pause, right before Ctrl-C. Each case runs
+// in each of the ways a console resizes its buffer. Wine's console keeps the size its pane had when
+// it started, so the end-to-end tests cannot resize it: changes of size are checked here. Then come
+// the back end's promises for any text at any cursor, and for a console that refuses a call in the
+// middle of one.
 #include "console/buffer.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +117,7 @@ void checking_present(Present present) {
 void happen_until(long long until, bool at_then = false) {
     while (program.next_event < program.events.size() &&
            (program.start + ms(program.events[program.next_event].at) < until ||
-            (at_then &&
-             program.start + ms(program.events[program.next_event].at) == until))) {
+            (at_then && program.start + ms(program.events[program.next_event].at) == until))) {
         const Event& event = program.events[program.next_event++];
         current = std::max(current, program.start + ms(event.at));
         if (event.columns == 0) {
@@ -158,7 +156,7 @@ void start_back_end() {
 
 void set_cursor(std::int32_t x, std::int32_t y) {
     happen_until(current, true);
-    checking_history([&] { buffer_set_cursor(program.back_end, x, y); });
+    checking_history([&] { move_cursor(program.back_end.screen, x, y); });
 }
 
 void print_text(const char* format, ...) {
@@ -168,7 +166,8 @@ void print_text(const char* format, ...) {
     std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
     happen_until(current, true);
-    checking_history([&] { buffer_print(program.back_end, text, length); });
+    checking_history(
+        [&] { write_text(program.back_end.screen, text, length, &program.back_end.covered); });
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {
@@ -351,8 +350,9 @@ void start_run(int columns, int rows) {
 }
 
 void print_checked(const std::string& text) {
-    checking_history(
-        [&] { buffer_print(program.back_end, text.data(), text.size()); });
+    checking_history([&] {
+        write_text(program.back_end.screen, text.data(), text.size(), &program.back_end.covered);
+    });
 }
 
 std::string lines(int count) {
@@ -394,7 +394,7 @@ TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
                          std::to_string(size.y));
             start_run(size.x, size.y);
             print_checked(c.before);
-            checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
+            checking_history([&] { move_cursor(program.back_end.screen, c.x, c.y); });
             print_checked(c.text);
             present(true);
             Position expected = {c.cursor.x == LAST ? size.x - 2 : c.cursor.x,
@@ -438,7 +438,7 @@ TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
                 }
             }
             for (int time = 0; time < 2; ++time) {
-                checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
+                checking_history([&] { move_cursor(program.back_end.screen, c.x, c.y); });
                 print_checked(c.text);
                 present(true);
                 Rows shown = buffer_double::shown();
@@ -509,9 +509,9 @@ TEST(Refusal, IsHeededWhereverItComes) {
         buffer.pending = c.resize;
         if (c.walker_x >= 0) {
             checking_history(
-                [&] { buffer_set_cursor(program.back_end, c.walker_x, VERDICT_ROW - 1); });
+                [&] { move_cursor(program.back_end.screen, c.walker_x, VERDICT_ROW - 1); });
             print_checked("X");
-            checking_history([&] { buffer_set_cursor(program.back_end, 0, VERDICT_ROW); });
+            checking_history([&] { move_cursor(program.back_end.screen, 0, VERDICT_ROW); });
         }
         print_checked(c.verdict);
         present(false);

@@ -149,7 +149,7 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     buffer_double::start_with_earlier_text(columns, rows);
     start_checks();
     start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
-    buffer_set_cursor(session.back_end, 0, 0);  // as the program starts
+    move_cursor(session.back_end.screen, 0, 0);  // as the program starts
     session.at_size_seen = buffer;
     session.written_unseen = false;
     BufferBackEnd& back_end = session.back_end;
@@ -159,10 +159,10 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     Steps steps;
     steps.text = [&](const std::string& text) {
         call(session, "after a text",
-             [&] { buffer_print(back_end, text.data(), text.size()); });
+             [&] { write_text(back_end.screen, text.data(), text.size(), &back_end.covered); });
     };
     steps.move = [&](Position at) {
-        call(session, "after a move", [&] { buffer_set_cursor(back_end, at.x, at.y); });
+        call(session, "after a move", [&] { move_cursor(back_end.screen, at.x, at.y); });
     };
     steps.frame = [] { pause(session, true); };
     steps.resize = [](Input& input) {

@@ -202,15 +202,16 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     stream.start = 1000000000000;
     stepped_clock::current = stream.start;
     stepped_clock::happen_until = [](long long until) { happen_until(until); };
-    stream.pauses = {stepped_clock::now, stepped_clock::wait_until,
-                     [](bool look) {
-                         stream_call(
-                             "at a pause",
-                             [look] { buffer_present(stream.back_end, buffer_double::CONSOLE, look); },
-                             true);
-                     },
-                     {},
-                     stream.start - LOOK_INTERVAL};
+    stream.pauses = {
+        stepped_clock::now,
+        stepped_clock::wait_until,
+        [](bool look) {
+            stream_call(
+                "at a pause",
+                [look] { buffer_present(stream.back_end, buffer_double::CONSOLE, look); }, true);
+        },
+        {},
+        stream.start - LOOK_INTERVAL};
     stream.checking = false;
     stream.interrupted = false;
     stream.refused_before_resize = 0;
@@ -219,11 +220,12 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
         happen_until(stepped_clock::current, true);
         switch (call.kind) {
             case ProgramCall::CURSOR:
-                stream_call("after a move", [&] { buffer_set_cursor(back_end, call.x, call.y); });
+                stream_call("after a move", [&] { move_cursor(back_end.screen, call.x, call.y); });
                 break;
             case ProgramCall::TEXT:
                 stream_call("after a text", [&] {
-                    buffer_print(back_end, call.text.data(), call.text.size());
+                    write_text(back_end.screen, call.text.data(), call.text.size(),
+                               &back_end.covered);
                 });
                 break;
             case ProgramCall::PAUSE:
