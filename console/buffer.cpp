@@ -4,14 +4,12 @@
 
 namespace {
 
-// The one place written_rows changes:
+// The one place written_rows changes. After a write on row y, written is
+// y + 1. A console that narrows rewraps a row onto rows under it: a row may
+// become `spread` rows (one column fewer for a wide character pushed on).
 //   written_rows = min(max(written_rows, written) * spread, rows)
-// `written` is y + 1 after a write on row y. A console that narrows rewraps
-// a row onto rows under it, so a row may become `spread` rows (one column
-// fewer for a wide character pushed on), else spread = 1:
-//   spread = ceil(old columns / (columns - 1))
-// 23 rows written, 100 columns made 80 on 30 rows: ceil(100 / 79) = 2, and
-// min(23 * 2, 30) = 30.
+//   spread = ceil(old columns / (columns - 1)) when narrower, else 1
+// 23 rows written, 100 columns made 80 on 30 rows: min(23 * 2, 30) = 30.
 void note_written_rows(BufferView& view, int written, int spread) {
     view.written_rows = std::min(std::max(view.written_rows, written) * spread, view.rows);
 }
@@ -21,8 +19,8 @@ void forget(BufferView& view) {
     std::for_each(view.cells.begin(), view.cells.end(), [](ScreenRow& r) { r.fill(UNKNOWN_CELL); });
 }
 
-// A look. A new size, or the cursor moved, tells of a resize: resizes
-// between two looks may give the buffer back its size, but not the cursor.
+// A look. A new size, or a moved cursor, tells of a resize: resizes may
+// give the buffer back its size, but the cursor moved with the text.
 void look(BufferView& view, const BufferConsole& console) {
     int columns, rows;
     Position cursor;
@@ -30,7 +28,7 @@ void look(BufferView& view, const BufferConsole& console) {
         !(columns == view.columns && rows == view.rows && cursor == view.cursor)) {
         int narrower = std::max(columns - 1, 1);
         int spread = view.columns > columns ? (view.columns + narrower - 1) / narrower : 1;
-        view = {columns, rows, cursor, view.top, true, true, view.written_rows, view.cells};
+        view = {columns, rows, cursor, view.top, true, true, view.written_rows, {}};
         note_written_rows(view, 0, spread);
         forget(view);
     }
@@ -51,9 +49,8 @@ bool write_cells(BufferBackEnd& back_end, const BufferConsole& console, int y, i
     return console.write_at(first, y, text, length);
 }
 
-// Whether cell x of window row y must be written: it differs from the
-// window, and the view knows it, or the program's text covered it, or the
-// buffer is too small to show anything else.
+// Whether cell x of window row y differs from the window and must be
+// written: the view knows it, the program covered it, or the buffer is small.
 bool stale(const BufferBackEnd& back_end, int y, int x) {
     const BufferView& view = back_end.view;
     char32_t shown = view.cells[y][x];
@@ -61,40 +58,36 @@ bool stale(const BufferBackEnd& back_end, int y, int x) {
            (shown != UNKNOWN_CELL || back_end.covered[view.top + y][x] || !holds_drawing(view));
 }
 
-// The cells that differ, row by row: each row's in one write of whole
-// characters (a call costs Wine about 0.1 ms), over the cells between that
-// show the model's already, never over one left to the other program.
+// The cells that differ, row by row: one write of whole characters a run,
+// over cells that show the model's already (a call costs Wine 0.1 ms).
 bool write_differing_cells(BufferBackEnd& back_end, const BufferConsole& console) {
     const BufferView& view = back_end.view;
     int columns = shown_columns(view.columns);
     for (int y = 0; y < shown_rows(view.top, view.rows); ++y) {
         const ScreenRow& row = back_end.screen.cells[view.top + y];
         for (int x = 0; x < columns; ++x) {
-            if (!stale(back_end, y, x)) {
-                continue;
+            if (stale(back_end, y, x)) {
+                int end = x + 1;  // past the last stale cell before one to leave
+                for (int next = end; next < columns &&
+                                     (stale(back_end, y, next) || view.cells[y][next] == row[next]);
+                     ++next) {
+                    end = stale(back_end, y, next) ? next + 1 : end;
+                }
+                end += end < columns && row[end] == RIGHT_HALF;
+                if (!write_cells(back_end, console, y, x - (row[x] == RIGHT_HALF), end)) {
+                    return false;
+                }
+                x = end - 1;
             }
-            int end = x + 1;
-            for (int next = end;
-                 next < columns && (stale(back_end, y, next) || view.cells[y][next] == row[next]);
-                 ++next) {
-                end = stale(back_end, y, next) ? next + 1 : end;
-            }
-            end += end < columns && row[end] == RIGHT_HALF;
-            if (!write_cells(back_end, console, y, x > 0 && row[x] == RIGHT_HALF ? x - 1 : x,
-                             end)) {
-                return false;
-            }
-            x = end - 1;
         }
     }
     return true;
 }
 
-// Paints each row whole, blanks outside the model too, at the window's top
-// now: every row of a small buffer. One that holds the drawing gets rows 0
-// to n - 1: the drawing, the row under it where the cursor waits at the end,
-// and every row where a rewrap may have moved the program's text. The rows
-// below are somebody else's.
+// Paints rows whole, blanks outside the model too, at the window's top now:
+// every row of a small buffer. One that holds the drawing gets rows 0 to
+// n - 1: the drawing, the row under it where the cursor waits at the end,
+// and every row where a rewrap may have moved the program's text.
 //   n = min(max(written_rows, row under the drawing + 1), rows)
 // 100 x 30 made 80 x 30 mid-walk, 23 rows written: n = 30, not 24.
 bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
@@ -114,11 +107,9 @@ bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
     return true;
 }
 
-// The scroll: newlines at the bottom row push the top rows into the
-// history, as the program's own would, and blank rows come up:
+// The scroll: newlines push the top rows into the history, and blank rows
+// come up. None on a buffer the look right before finds resized.
 //   lines = min(top - view.top, rows)
-// None on a buffer that the look right before finds resized: the newlines
-// would push other rows.
 bool scroll(BufferBackEnd& back_end, const BufferConsole& console, int top) {
     BufferView& view = back_end.view;
     look(view, console);
@@ -137,12 +128,10 @@ bool scroll(BufferBackEnd& back_end, const BufferConsole& console, int top) {
 // One present, as a checklist. False at a refused call.
 bool present_once(BufferBackEnd& back_end, const BufferConsole& console, bool look_first) {
     BufferView& view = back_end.view;
-    // Has the size changed? A look tells.
-    if (look_first) {
+    if (look_first) {  // Has the size changed? A look tells.
         look(view, console);
     }
-    // Has the window moved down on a buffer a look found resized? Then a
-    // repaint moves it, never a scroll.
+    // Has the window moved down on a buffer found resized? A repaint moves it.
     int top = window_top(back_end.screen, view.rows);
     if (top > view.top && view.resized) {
         forget(view);
@@ -176,8 +165,6 @@ void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console
     view.unknown = !holds_drawing(view);
 }
 
-// A refused call tells of a resize: the view is forgotten, and the size
-// looked at at once, before any other call.
 void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first) {
     for (int tries = 0; tries < 2 && !back_end.interrupted; ++tries, look_first = false) {
         if (present_once(back_end, console, look_first)) {
@@ -191,8 +178,8 @@ void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool 
 void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console) {
     back_end.interrupted = true;
     look(back_end.view, console);
-    int row = window_row_under_drawing(back_end.screen, back_end.view.top);
-    console.put_cursor(0, std::min(row, std::max(back_end.view.rows - 1, 0)));
+    console.put_cursor(0, std::min(window_row_under_drawing(back_end.screen, back_end.view.top),
+                                   std::max(back_end.view.rows - 1, 0)));
 }
 
 void buffer_pause(BufferPauses& pauses, long long length) {

@@ -1,47 +1,38 @@
-// The Windows back end's choices, free of kernel32, so that the tests run
-// them on a double of a console. console_windows.cpp makes the calls, and
-// keeps the clock and the lock that the Ctrl-C handler's thread needs.
-//
-// The program's calls change the model alone. A present, at the start of
-// each pause, after each of its looks and at exit, writes what differs
-// between the model's window (window.h) and the view: the cells that the
-// back end knows the buffer shows. A buffer of 80 x 24 or more holds the
-// drawing at the program's positions, and another program's text beside it
-// and under it stays: there a present writes a cell the view does not know
-// only if the program's text covered it (CoveredCells), blanks too. A
-// smaller buffer shows the window and nothing else, as a terminal does.
+// The Windows back end's choices, free of kernel32 (console_windows.cpp),
+// so that tests run them on a double. The program's calls change the model
+// alone: move_cursor, and write_text with `covered`. A present, at each
+// pause's start, after each of its looks and at exit, writes what differs
+// between the model's window (window.h) and the view, the cells the back end
+// knows the buffer shows. A buffer of 80 x 24 or more holds the drawing, and
+// another program's text beside it and under it stays: a cell the view does
+// not know is written only if the program covered it. A smaller buffer shows
+// the window and nothing else, as a terminal does.
 #pragma once
-
-#include <cstddef>
 
 #include "console/pause_schedule.h"
 #include "console/screen.h"
 #include "console/window.h"
 
-// The console: kernel32, or the tests' double. Only put_cursor and
-// scroll_into_history move the cursor. Each write and blank stays within its
-// row, where the console would wrap. A call returns false when the console
-// refused it: the buffer lacks that cell, as it was resized.
+// The console: kernel32, or the tests' double. Only put_cursor and the
+// scroll move the cursor. Each write and blank stays within its row. A call
+// returns false when the console refused it: it was resized.
 struct BufferConsole {
     bool (*write_at)(int x, int y, const char* text, std::size_t length);  // UTF-8
     bool (*blank_at)(int x, int y, int count);
     bool (*put_cursor)(int x, int y);
-    // The scroll: the cursor to column 0 of the bottom row of a buffer
-    // `rows` tall, and `lines` newlines. The top rows go into the history.
+    // The scroll: `lines` newlines at column 0 of the bottom row, `rows` - 1.
     bool (*scroll_into_history)(int rows, int lines);
     // A look: the size, and the cursor, which a resize moves with the text.
     bool (*read_size_and_cursor)(int* columns, int* rows, Position* cursor);
 };
 
-// What the back end knows the buffer shows.
 struct BufferView {
     int columns, rows;  // at the last look
-    Position cursor;    // at the last look, or where the back end put it since
+    Position cursor;    // at the last look, or where a present put it since
     int top;            // the model row on the buffer's top row
     bool unknown;       // nobody knows what the buffer shows: a present repaints it
-    // A look found the buffer resized. The console may have pushed rows of
-    // the window into its history, and a row must never get there twice:
-    // from now on the window moves down by a repaint, never a scroll.
+    // A look found the buffer resized, and the console may have pushed rows
+    // into its history: no more scrolls, so that no row gets there twice.
     bool resized;
     int written_rows;  // from the top, that may hold the program's text
     // The buffer's cells in the model's columns, by window row; UNKNOWN_CELL
@@ -61,26 +52,21 @@ inline bool holds_drawing(const BufferView& view) {
     return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
 }
 
-// Starts the model anew, and looks at the buffer (80 x 24 if it cannot).
-// One that holds the drawing keeps what it shows; a smaller one is unknown.
+// Starts the model anew, and looks (80 x 24 if it cannot). A buffer that
+// holds the drawing keeps what it shows; a smaller one is unknown.
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console);
 
-// The program's calls go into the model alone: move_cursor, and write_text
-// with the back end's `covered`.
-
 // Brings the buffer up to date; with `look`, it looks first. A refused call
-// forgets the view and looks at once; the present is made once more at the
-// size found, and a second refusal leaves it to the next. None after Ctrl-C.
+// tells of a resize: it forgets the view and looks at once, and the present
+// is made once more; a second refusal leaves it to the next. None after Ctrl-C.
 void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look);
 
-// Ctrl-C: nothing more is drawn. It looks, and puts the cursor at column 0
-// of the row under the drawing, clamped into the buffer:
+// Ctrl-C: nothing more is drawn. A look, and the cursor to column 0 of
 //   row = clamp(lowest_drawn_row + 1 - top, 0, rows - 1)
 // Lowest drawn row 23, top 18, 7 rows: row 6.
 void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console);
 
-// How often a pause looks at the size, in nanoseconds: 100 ms.
-constexpr long long LOOK_INTERVAL = 100000000;
+constexpr long long LOOK_INTERVAL = 100000000;  // nanoseconds: 100 ms
 
 // A run's pauses: the clock, in nanoseconds, and the present to make
 // (buffer_present, under the caller's lock).
@@ -89,7 +75,7 @@ struct BufferPauses {
     void (*wait_until)(long long end);  // may wake early
     void (*present)(bool look);
     PauseSchedule schedule;
-    long long last_look;  // LOOK_INTERVAL before the start, at first
+    long long last_look;  // 0 or LOOK_INTERVAL before the start: the first pause looks
 };
 
 // A pause of `length` nanoseconds: a present, then a wait to its end on the

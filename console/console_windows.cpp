@@ -1,18 +1,13 @@
 // The Windows console's back end: the kernel32 calls alone, as buffer.h
 // decides them. A failed call tells of a resize. The code page is never
-// changed, and a buffer that holds the drawing is never cleared.
-//   GetStdHandle, GetConsoleMode      the output, and whether it is a console
-//   GetConsoleScreenBufferInfo        a look: the buffer's size and cursor
-//   SetConsoleCursorPosition          the cursor, and a scroll's bottom row
-//   WriteConsoleOutputCharacterW      cells in place, in UTF-16 whatever the
-//                                     code page; nothing moves, wraps, scrolls
-//   FillConsoleOutputCharacterW       blanks outside the model
-//   WriteConsoleW                     a scroll's newlines
-//   MultiByteToWideChar, WideCharToMultiByte(949), WriteFile
-//                                     CP949 bytes for a file or a pipe
-//   QueryPerformanceCounter/Frequency, CreateWaitableTimerExW,
-//   SetWaitableTimer, WaitForSingleObject, Sleep: the pauses
-//   SetConsoleCtrlHandler, SRW locks  Ctrl-C, on a thread of its own
+// changed, and a buffer that holds the drawing is never cleared. The calls:
+// GetStdHandle, GetConsoleMode, GetConsoleScreenBufferInfo (a look),
+// SetConsoleCursorPosition, WriteConsoleOutputCharacterW (UTF-16 whatever the
+// code page) and FillConsoleOutputCharacterW (cells in place: nothing moves,
+// wraps or scrolls), WriteConsoleW (a scroll's newlines); MultiByteToWideChar,
+// WideCharToMultiByte(949) and WriteFile (a file or a pipe, never through the
+// C runtime); QueryPerformanceCounter/Frequency, CreateWaitableTimerExW,
+// SetWaitableTimer, WaitForSingleObject, Sleep; SetConsoleCtrlHandler, SRW locks.
 #include <windows.h>
 
 #include <cstdarg>
@@ -26,8 +21,8 @@ namespace {
 constexpr DWORD HIGH_RESOLUTION = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 DWORD written;                                 // by the last write
 
-HANDLE output() {
-    return GetStdHandle(STD_OUTPUT_HANDLE);  // fetched anew, never kept
+HANDLE output() {  // fetched anew each time, never kept
+    return GetStdHandle(STD_OUTPUT_HANDLE);
 }
 
 COORD coord_of(int x, int y) {  // within the buffer as last seen
@@ -36,9 +31,8 @@ COORD coord_of(int x, int y) {  // within the buffer as last seen
 
 // TEXT_CAPACITY bytes of UTF-8 are at most as many UTF-16 units. 0 on failure.
 int utf16_of(const char* utf8, std::size_t length, wchar_t (&utf16)[TEXT_CAPACITY]) {
-    int units = MultiByteToWideChar(CP_UTF8, 0, utf8, static_cast<int>(length), utf16,
-                                    static_cast<int>(TEXT_CAPACITY));
-    return units > 0 ? units : 0;
+    return MultiByteToWideChar(CP_UTF8, 0, utf8, static_cast<int>(length), utf16,
+                               static_cast<int>(TEXT_CAPACITY));
 }
 
 bool write_at(int x, int y, const char* text, std::size_t length) {
@@ -81,8 +75,7 @@ constexpr BufferConsole CONSOLE = {write_at, blank_at, put_cursor, scroll_into_h
 
 BufferBackEnd back_end;
 SRWLOCK lock = SRWLOCK_INIT;
-// Held over each call into the back end, which Ctrl-C's thread calls too.
-struct Locked {
+struct Locked {  // held over each call into the back end, as Ctrl-C's thread makes one
     Locked() { AcquireSRWLockExclusive(&lock); }
     ~Locked() { ReleaseSRWLockExclusive(&lock); }
 };
@@ -96,8 +89,7 @@ long long now() {
            counter.QuadPart % frequency.QuadPart * 1000000000 / frequency.QuadPart;
 }
 
-// Sleep alone would wait whole timer ticks (15.6 ms by default). A due time
-// below zero is relative, in units of 100 ns.
+// Sleep alone waits whole ticks of 15.6 ms. Due times below 0 are relative, in 100 ns.
 void wait_until(long long end) {
     LARGE_INTEGER due;
     due.QuadPart = (now() - end) / 100;
@@ -118,21 +110,19 @@ BufferPauses pauses = {now, wait_until, present, {}, 0};
 // The console as the program finds it, before main.
 const bool is_console = [] {
     QueryPerformanceFrequency(&frequency);
-    pauses.last_look = now() - LOOK_INTERVAL;
     timer = CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     DWORD mode;
     if (GetConsoleMode(output(), &mode) == 0) {
         return false;
     }
     start_buffer_back_end(back_end, CONSOLE);
-    // Ctrl-C's handler, on a thread of its own: nothing is drawn after it.
+    // Ctrl-C's handler (any console event's), on a thread of its own: it
+    // puts the cursor under the drawing, and the default handler ends the run.
     SetConsoleCtrlHandler(
-        [](DWORD event) -> BOOL {
+        [](DWORD) -> BOOL {
             Locked held;
-            if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-                buffer_interrupt(back_end, CONSOLE);
-            }
-            return FALSE;  // the default handler ends the process
+            buffer_interrupt(back_end, CONSOLE);
+            return FALSE;
         },
         TRUE);
     // After main returns: a resize since the final pause's last look shows.
@@ -168,20 +158,12 @@ void print_text(const char* format, ...) {
     char korean[2 * TEXT_CAPACITY];  // at most two bytes a UTF-16 unit
     int bytes = WideCharToMultiByte(949, 0, utf16, utf16_of(utf8, length, utf16), korean,
                                     static_cast<int>(sizeof korean), nullptr, nullptr);
-    // Nowhere to report a failed write: the run goes on.
-    for (char* next = korean;
-         bytes > 0 && WriteFile(output(), next, static_cast<DWORD>(bytes), &written, nullptr) &&
-         written > 0;
-         next += written) {
-        bytes -= static_cast<int>(written);
-    }
+    // A file or a pipe takes every byte, or fails, with nowhere to report it.
+    WriteFile(output(), korean, static_cast<DWORD>(bytes), &written, nullptr);
 }
 
 void pause_ms(std::int32_t milliseconds) {
     long long length = static_cast<long long>(milliseconds) * 1000000;
-    if (is_console) {
-        buffer_pause(pauses, length);
-    } else {
-        wait_until(next_pause_end(pauses.schedule, now(), length));
-    }
+    is_console ? buffer_pause(pauses, length)
+               : wait_until(next_pause_end(pauses.schedule, now(), length));
 }
