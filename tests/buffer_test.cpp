@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -217,6 +218,27 @@ std::string repeated_drawing_line(const Rows& lines, int columns) {
     return "";
 }
 
+// The built-in run on a buffer of that size holding earlier text, with
+// those events, under that kind of resize. Every call and every present is
+// checked as it goes. The pauses keep to their schedule.
+void run_program(int columns, int rows, const std::vector<Event>& events, Resize kind) {
+    program = decltype(program)();
+    program.kind = kind;
+    buffer_double::start_with_earlier_text(columns, rows);
+    start_checks();
+    program.events = events;
+    start_back_end();
+    std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
+    load_layout(maze, BUILTIN_LAYOUT);
+    EXPECT_EQ(run_maze(maze), 0);
+    // The program ends as main returns: its present at exit comes after
+    // whatever was due by then.
+    happen_until(current + ms(1000000));
+    present(true);
+    EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
+    EXPECT_EQ(current - program.start, RUN_TIME);
+}
+
 // The built-in run, with the events of the case, in each of the ways a
 // console resizes. Every call is checked as it goes. At the end:
 //   - the pauses kept to their schedule;
@@ -228,21 +250,7 @@ std::string repeated_drawing_line(const Rows& lines, int columns) {
 // After Ctrl-C, nothing more reaches the console.
 TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     const Case& c = std::get<0>(GetParam());
-    program = decltype(program)();
-    program.kind = std::get<1>(GetParam());
-    buffer_double::start_with_earlier_text(c.columns, c.rows);
-    start_checks();
-    program.events = c.events;
-    start_back_end();
-    std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
-    load_layout(maze, BUILTIN_LAYOUT);
-    EXPECT_EQ(run_maze(maze), 0);
-    // The program ends as main returns: its present at exit comes after
-    // whatever was due by then.
-    happen_until(current + ms(1000000));
-    present(true);
-    EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
-    EXPECT_EQ(current - program.start, RUN_TIME);
+    run_program(c.columns, c.rows, c.events, std::get<1>(GetParam()));
     if (program.interrupted) {
         EXPECT_EQ(buffer.log.size(), program.calls_at_interrupt) << "a call after Ctrl-C";
         return;
@@ -300,6 +308,18 @@ const Case CASES[] = {
      30,
      {{WALK_END - 3, 80, 24}}},
     {"60x12 grown to 100x40 mid-walk", 60, 12, {{10030, 100, 40}}},
+    {"80x30 resized nine times, one that holds the drawing among them, and left at 72x20",
+     80,
+     30,
+     {{5000, 60, 12},
+      {7500, 72, 12},
+      {10000, 120, 12},
+      {12500, 80, 15},
+      {15000, 60, 40},
+      {20000, 100, 40},
+      {25000, 100, 20},
+      {30000, 80, 7},
+      {35000, 72, 20}}},
     {"60x12 narrowed to 40x12 between the look and the first write of the verdict's present",
      60,
      12,
@@ -520,6 +540,159 @@ TEST(Refusal, IsHeededWhereverItComes) {
         EXPECT_EQ(buffer_double::shown(),
                   expected_rows(program.back_end.screen, program.back_end.view.top, buffer.columns,
                                 buffer.rows));
+    }
+}
+
+// ---- Whole runs at one size ------------------------------------------------
+
+// The golden final screen, in a model of its own.
+const Screen& golden_screen() {
+    static Screen golden = [] {
+        Screen screen;
+        reset_screen(screen);
+        std::ifstream file(std::string(GOLDEN_DIR) + "/final_screen.txt");
+        EXPECT_TRUE(file) << "missing golden file";
+        for (std::string line; std::getline(file, line);) {
+            line += "\n";
+            write_text(screen, line.data(), line.size());
+        }
+        return screen;
+    }();
+    return golden;
+}
+
+// What the history gained: the rows after the earlier program's.
+Rows history_after_earlier_lines() {
+    return Rows(buffer.history.begin() + buffer_double::EARLIER_HISTORY_LINES,
+                buffer.history.end());
+}
+
+// A Windows Terminal pane or an editor's panel, whose buffer is the window.
+// The sizes: narrower than the drawing, shorter, both, wider than the model
+// and short, taller than the model, and as wide as the panel's last syllable.
+class SmallBuffer : public ::testing::TestWithParam<Position> {};
+
+// At the end it shows the bottom of the golden picture, cut at its edge, and
+// the cursor under the verdict, on the window's bottom row if need be. The
+// history gains one row, the one the verdict's newline pushes up: the
+// panel's newlines all come before the first present.
+TEST_P(SmallBuffer, ShowsTheBottomOfThePictureCutAtItsEdge) {
+    const Position size = GetParam();
+    run_program(size.x, size.y, {}, Resize::conpty);
+    int top = std::max(ROW_UNDER_DRAWING + 1 - size.y, 0);
+    EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, size.x, size.y));
+    EXPECT_EQ(buffer.cursor, (Position{0, ROW_UNDER_DRAWING - top}));
+    Rows pushed;
+    if (top > 0) {
+        pushed.push_back(expected_line(golden_screen(), size.x, top - 1));
+    }
+    EXPECT_EQ(history_after_earlier_lines(), pushed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallBuffer,
+                         ::testing::Values(Position{60, 30}, Position{72, 20}, Position{80, 15},
+                                           Position{60, 12}, Position{79, 25}, Position{80, 23},
+                                           Position{40, 7}, Position{1, 1}, Position{100, 20},
+                                           Position{120, 12}, Position{60, 40}, Position{56, 12},
+                                           Position{80, 7}),
+                         [](const ::testing::TestParamInfo<Position>& info) {
+                             return std::to_string(info.param.x) + "x" +
+                                    std::to_string(info.param.y);
+                         });
+
+// On a buffer that holds the drawing, the earlier program's text beside the
+// drawing and under the row where the cursor ends stays as it was, through
+// the whole run. On 24 rows the verdict's newline scrolls all of it up one
+// row, as the shell's own newline would; the row that comes up is blank.
+TEST(BufferThatHoldsTheDrawing, KeepsTheEarlierTextBesideAndUnderIt) {
+    for (Position size : {Position{100, 30}, Position{100, 24}, Position{120, 40}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        buffer_double::start_with_earlier_text(size.x, size.y);
+        Rows before;
+        for (int y = 0; y < size.y; ++y) {
+            before.push_back(buffer_double::shown_at(y, 0, size.x));
+        }
+        before.push_back(std::string(static_cast<std::size_t>(size.x), ' '));
+        run_program(size.x, size.y, {}, Resize::conpty);
+        int scrolled = size.y < ROW_UNDER_DRAWING + 1 ? 1 : 0;
+        for (int y = 0; y < size.y; ++y) {
+            const std::string& earlier = before[static_cast<std::size_t>(y + scrolled)];
+            EXPECT_EQ(buffer_double::shown_at(y, SCREEN_COLUMNS, size.x),
+                      earlier.substr(SCREEN_COLUMNS))
+                << "beside the drawing, row " << y;
+            if (y > ROW_UNDER_DRAWING - scrolled) {
+                EXPECT_EQ(buffer_double::shown_at(y, 0, size.x), earlier) << "under it, row " << y;
+            }
+        }
+    }
+}
+
+// ---- The pauses ----------------------------------------------------------------
+
+// A clock that the test moves: a wait takes it to its end at once, and
+// `late` past it. A present with a look notes when it came.
+struct PausedRun {
+    long long now = ms(1000);
+    long long late = 0;
+    std::vector<long long> looks;
+} paused;
+
+BufferPauses start_paused_run(long long late) {
+    paused = PausedRun();
+    paused.late = late;
+    return {[] { return paused.now; },
+            [](long long end) { paused.now = std::max(paused.now, end) + paused.late; },
+            [](bool look) {
+                if (look) {
+                    paused.looks.push_back(paused.now);
+                }
+            },
+            {},
+            paused.now - LOOK_INTERVAL};
+}
+
+// A 50 ms pause ends where its schedule ends, whether a look falls in it or
+// not, and a look comes no sooner than 100 ms after the one before.
+TEST(BufferPause, EndsOnItsScheduleWhateverTheLooks) {
+    BufferPauses pauses = start_paused_run(0);
+    for (int pause = 0; pause < 6; ++pause) {
+        buffer_pause(pauses, ms(50));
+        EXPECT_EQ(paused.now, ms(1050 + 50 * pause)) << "pause " << pause;
+    }
+    EXPECT_EQ(paused.looks, (std::vector<long long>{ms(1000), ms(1100), ms(1200), ms(1300)}));
+}
+
+// The final pause of 2 s looks at least every 100 ms, the last time within
+// 100 ms of its end, and ends on time.
+TEST(BufferPause, TheFinalPauseLooksEveryHundredMilliseconds) {
+    BufferPauses pauses = start_paused_run(0);
+    buffer_pause(pauses, ms(50));
+    std::size_t before = paused.looks.size();
+    buffer_pause(pauses, ms(2000));
+    EXPECT_EQ(paused.now, ms(3050));
+    ASSERT_GT(paused.looks.size(), before);
+    long long last = paused.looks[before - 1];
+    for (std::size_t i = before; i < paused.looks.size(); ++i) {
+        EXPECT_LE(paused.looks[i] - last, ms(100)) << "look " << i;
+        last = paused.looks[i];
+    }
+    EXPECT_LE(ms(3050) - last, ms(100));
+}
+
+// The run's 742 pauses of 50 ms and the final 2 s add up to the schedule's
+// 39.1 s on a clock that never jumps, with about one look every 100 ms. A
+// clock that wakes 3 ms late each time ends the run just 3 ms later, and
+// changes only a few looks.
+TEST(BufferPause, TheRunsPausesAddUpToTheSchedule) {
+    for (long long late : {ms(0), ms(3)}) {
+        BufferPauses pauses = start_paused_run(late);
+        for (int move = 0; move < BUILTIN_MOVES; ++move) {
+            buffer_pause(pauses, ms(MOVE_PAUSE_MS));
+        }
+        buffer_pause(pauses, ms(FINAL_PAUSE_MS));
+        EXPECT_EQ(paused.now - ms(1000), RUN_TIME + late) << "late " << late;
+        EXPECT_GE(paused.looks.size(), 380u) << "late " << late;
+        EXPECT_LE(paused.looks.size(), 392u) << "late " << late;
     }
 }
 
