@@ -40,7 +40,7 @@ void move_cursor(Screen& screen, int x, int y) {
     screen.cursor_y = y;
 }
 
-void write_text(Screen& screen, const char* text, std::size_t length) {
+void write_text(Screen& screen, const char* text, std::size_t length, CoveredCells* covered) {
     int x = screen.cursor_x;
     int y = screen.cursor_y;
     ScreenRow* row = y >= 0 && y < SCREEN_ROWS ? &screen.cells[y] : nullptr;
@@ -74,6 +74,9 @@ void write_text(Screen& screen, const char* text, std::size_t length) {
                 (*row)[x + 1] = RIGHT_HALF;
             }
             screen.changed_rows[static_cast<std::size_t>(y)] = true;
+        }
+        for (int i = 0; covered != nullptr && i < width; ++i) {
+            (*covered)[static_cast<std::size_t>(y)].set(static_cast<std::size_t>(x + i));
         }
         screen.lowest_drawn_row = std::max(screen.lowest_drawn_row, y);
         x += width;

@@ -65,4 +65,9 @@ void move_cursor(Screen& screen, int x, int y);
 // character that does not fit on the grid is not drawn but counted in
 // characters_off_screen: a wide one at column 79 is one. The cursor may stand
 // anywhere, off the grid too, and stops at the largest int.
-void write_text(Screen& screen, const char* text, std::size_t length);
+//
+// With `covered`, the cells that the text drew, changed or not, blanks too,
+// are set there, by model row. "a b" at (3, 2) sets columns 3 to 5 of row 2.
+using CoveredCells = std::array<std::bitset<SCREEN_COLUMNS>, SCREEN_ROWS>;
+void write_text(Screen& screen, const char* text, std::size_t length,
+                CoveredCells* covered = nullptr);

@@ -37,7 +37,6 @@ struct TerminalView {
     bool outside_unknown;
 };
 
-constexpr char32_t UNKNOWN_CELL = 0xFFFFFFFF;
 constexpr int UNKNOWN_COLUMN = -1;
 
 // The program's calls change the screen alone (move_cursor, write_text);

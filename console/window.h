@@ -14,6 +14,10 @@
 constexpr int CLASSIC_COLUMNS = SCREEN_COLUMNS;
 constexpr int CLASSIC_ROWS = 24;
 
+// A cell of a view that nobody knows: what the console shows there may be
+// anything.
+constexpr char32_t UNKNOWN_CELL = 0xFFFFFFFF;
+
 struct Position {
     int x;
     int y;

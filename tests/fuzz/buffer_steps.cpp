@@ -1,11 +1,9 @@
 // The console-buffer mode: steps through the Windows back end
-// (buffer_back_end.h), every call made on the buffer double
+// (buffer.h), every call made on the buffer double
 // (support/buffer_double.h). The double holds earlier text at the start.
 // The input chooses the buffer's size. Then it takes the steps of the VT
 // mode (terminal_steps.cpp), which do this here:
-//   text, move     through the back end: on a buffer large enough for the
-//                  drawing they go out as they come; on a smaller one, into
-//                  the model alone
+//   text, move     through the back end, into the model alone
 //   frame, forget  a pause: a look at the size, then the present. A present
 //                  that gave up at its second refusal is followed at once by
 //                  the next
@@ -30,7 +28,7 @@
 //     of the row under the lowest row drawn, or on the bottom row.
 #include <string>
 
-#include "console/buffer_back_end.h"
+#include "console/buffer.h"
 #include "fuzz/fuzz_steps.h"
 #include "support/back_end_checks.h"
 #include "support/buffer_double.h"
@@ -151,7 +149,7 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     buffer_double::start_with_earlier_text(columns, rows);
     start_checks();
     start_buffer_back_end(session.back_end, buffer_double::CONSOLE);
-    buffer_set_cursor(session.back_end, 0, 0);  // as the program starts
+    move_cursor(session.back_end.screen, 0, 0);  // as the program starts
     session.at_size_seen = buffer;
     session.written_unseen = false;
     BufferBackEnd& back_end = session.back_end;
@@ -161,10 +159,10 @@ int fuzz_buffer(Input& input, int columns, int rows) {
     Steps steps;
     steps.text = [&](const std::string& text) {
         call(session, "after a text",
-             [&] { buffer_print(back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+             [&] { write_text(back_end.screen, text.data(), text.size(), &back_end.covered); });
     };
     steps.move = [&](Position at) {
-        call(session, "after a move", [&] { buffer_set_cursor(back_end, at.x, at.y); });
+        call(session, "after a move", [&] { move_cursor(back_end.screen, at.x, at.y); });
     };
     steps.frame = [] { pause(session, true); };
     steps.resize = [](Input& input) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/buffer_back_end.h"
+#include "console/buffer.h"
 #include "console/window.h"
 
 namespace fuzz {

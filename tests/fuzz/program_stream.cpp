@@ -9,7 +9,6 @@
 // its present at exit, which must leave the buffer known: no resize goes
 // unseen. After Ctrl-C no call may come at all.
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +16,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "console/buffer_back_end.h"
+#include "console/buffer.h"
 #include "console/console.h"
 #include "console/screen.h"
 #include "fuzz/fuzz_steps.h"
@@ -89,15 +88,12 @@ struct StreamEvent {
     buffer_double::Resize kind;
 };
 
-using StreamClock = std::chrono::steady_clock;
-
 struct StreamRun {
     BufferBackEnd back_end;  // large: a screen
     std::vector<StreamEvent> events;
     std::size_t next_event;
-    StreamClock::time_point start;
-    StreamClock::time_point current;
-    PauseTiming<StreamClock::time_point> timing;
+    long long start;  // nanoseconds, on stepped_clock
+    BufferPauses pauses;
     bool checking;  // from the first event on: before it, the run is the plain one
     bool interrupted;
     std::size_t calls_at_interrupt;
@@ -134,9 +130,9 @@ void stream_interrupt() {
 // The events due before then; with at_then, those due then too. An event
 // due as a pause ends comes after its last look, before the program's next
 // call.
-void happen_until(StreamClock::time_point until, bool at_then = false) {
+void happen_until(long long until, bool at_then = false) {
     while (stream.next_event < stream.events.size()) {
-        auto due = stream.start + std::chrono::milliseconds(stream.events[stream.next_event].at);
+        long long due = stream.start + stream.events[stream.next_event].at * 1000000LL;
         if (due > until || (due == until && !at_then)) {
             break;
         }
@@ -203,38 +199,45 @@ int fuzz_program_stream(Input& input, int columns, int rows) {
     start_checks();
     start_buffer_back_end(stream.back_end, buffer_double::CONSOLE);
     stream.next_event = 0;
-    stream.start = StreamClock::time_point(std::chrono::seconds(1000));
-    stream.current = stream.start;
-    start_pause_timing(stream.timing, stream.start);
+    stream.start = 1000000000000;
+    stepped_clock::current = stream.start;
+    stepped_clock::happen_until = [](long long until) { happen_until(until); };
+    stream.pauses = {
+        stepped_clock::now,
+        stepped_clock::wait_until,
+        [](bool look) {
+            stream_call(
+                "at a pause",
+                [look] { buffer_present(stream.back_end, buffer_double::CONSOLE, look); }, true);
+        },
+        {},
+        stream.start - LOOK_INTERVAL};
     stream.checking = false;
     stream.interrupted = false;
     stream.refused_before_resize = 0;
-    SteppedClock clock = {&stream.current, happen_until};
     BufferBackEnd& back_end = stream.back_end;
     for (const ProgramCall& call : calls) {
-        happen_until(stream.current, true);
+        happen_until(stepped_clock::current, true);
         switch (call.kind) {
             case ProgramCall::CURSOR:
-                stream_call("after a move", [&] { buffer_set_cursor(back_end, call.x, call.y); });
+                stream_call("after a move", [&] { move_cursor(back_end.screen, call.x, call.y); });
                 break;
             case ProgramCall::TEXT:
                 stream_call("after a text", [&] {
-                    buffer_print(back_end, buffer_double::CONSOLE, call.text.data(),
-                                 call.text.size());
+                    write_text(back_end.screen, call.text.data(), call.text.size(),
+                               &back_end.covered);
                 });
                 break;
             case ProgramCall::PAUSE:
-                buffer_pause(back_end, buffer_double::CONSOLE, clock, stream.timing,
-                             std::chrono::milliseconds(call.milliseconds),
-                             [](auto present) { stream_call("at a pause", present, true); });
+                buffer_pause(stream.pauses, call.milliseconds * 1000000LL);
                 break;
         }
     }
     // The program ends as main returns: its present at exit comes after
     // whatever was due by then.
-    happen_until(stream.current + std::chrono::hours(1));
+    happen_until(stepped_clock::current + 3600000000000LL);
     stream_call(
-        "at exit", [&] { buffer_present_at_exit(back_end, buffer_double::CONSOLE); }, true);
+        "at exit", [&] { buffer_present(back_end, buffer_double::CONSOLE, true); }, true);
     if (!stream.interrupted && !buffer_known(back_end.view)) {
         fail("the run ended with the buffer resized since the last look", {}, {});
     }

@@ -48,7 +48,7 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
     BeforeCall before;
     before.top = view.top;
     before.size_known = buffer_known(view);
-    before.picture_known = buffer_known(view) && !view.contents_unknown;
+    before.picture_known = buffer_known(view) && !view.unknown;
     before.resized = buffer.resized;
     before.scrolled = buffer.scrolled.size();
     before.columns = buffer.columns;
@@ -140,7 +140,7 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
         return "the window's top row is model row " + std::to_string(view.top);
     }
     buffer_double::Rows shown = buffer_double::shown();
-    if (!is_large_enough_for_drawing(view)) {
+    if (!holds_drawing(view)) {
         if (shown != expected_rows(model, view.top, view.columns, view.rows)) {
             return "the buffer does not show the model's window";
         }

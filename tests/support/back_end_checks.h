@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/buffer_back_end.h"
+#include "console/buffer.h"
 
 // Forgets what the checks saw of an earlier run: before each.
 void start_checks();

@@ -1,5 +1,5 @@
 // A double of a Windows console screen buffer. It sits behind the
-// BufferConsole that the Windows back end hands to buffer_view. It has cells
+// BufferConsole that the Windows back end hands to its back end. It has cells
 // (two for a wide character), a cursor, a history of the rows that left its
 // top, and a size the test sets. Like a real buffer, it holds earlier text
 // when the program starts, with earlier lines in its history.
@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "console/buffer_view.h"
+#include "console/buffer.h"
 #include "console/window.h"
 
 namespace buffer_double {

@@ -1,21 +1,23 @@
-// A clock that a test moves, for the back end's pauses. now() is the time
-// reached so far. wait_until(end) first makes happen what the test has due
-// before end, such as a resize or Ctrl-C. Then it moves the clock to end.
+// A clock that a test moves, in nanoseconds, for the back end's pauses.
+// now() is the time reached so far. wait_until(end) first makes happen what
+// the test has due before end, such as a resize or Ctrl-C, then moves the
+// clock to end.
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 
-struct SteppedClock {
-    using time_point = std::chrono::steady_clock::time_point;
-    using duration = std::chrono::steady_clock::duration;
+namespace stepped_clock {
 
-    time_point* current;
-    void (*happen_until)(time_point until, bool at_then);
+inline long long current = 0;
+inline void (*happen_until)(long long until) = [](long long) {};
 
-    time_point now() const { return *current; }
-    void wait_until(time_point end) {
-        happen_until(end, false);
-        *current = std::max(*current, end);
-    }
-};
+inline long long now() {
+    return current;
+}
+
+inline void wait_until(long long end) {
+    happen_until(end);
+    current = std::max(current, end);
+}
+
+}  // namespace stepped_clock

@@ -1,21 +1,19 @@
-// The Windows back end's choices (console/buffer_back_end.h) through whole
-// runs, on the double of a console buffer (support/buffer_double.h). In
-// this test program the console API is the back end itself, over the
-// double. Its pauses are the back end's own (buffer_pause), on a clock the
-// test moves. So the buffer can be resized at any moment: between two
-// pauses, in the walk, in the final pause, right before Ctrl-C. Each case
-// runs in each of the ways a console resizes its buffer. Wine's console
-// keeps the size its pane had when it started, so the end-to-end tests
-// cannot resize it: changes of size are checked here. Then come the back
-// end's promises for any text at any cursor, and for a console that refuses
-// a call in the middle of one.
-#include "console/buffer_back_end.h"
+// The Windows back end (console/buffer.h) through whole runs, on the double
+// of a console buffer (support/buffer_double.h). In this test program the
+// console API is the back end itself, over the double. Its pauses are the
+// back end's own (buffer_pause), on a clock the test moves. So the buffer can be resized at any
+// moment: between two pauses, in the walk, in the final pause, right before Ctrl-C. Each case runs
+// in each of the ways a console resizes its buffer. Wine's console keeps the size its pane had when
+// it started, so the end-to-end tests cannot resize it: changes of size are checked here. Then come
+// the back end's promises for any text at any cursor, and for a console that refuses a call in the
+// middle of one.
+#include "console/buffer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -36,8 +34,13 @@ namespace {
 
 using buffer_double::buffer;
 using Rows = std::vector<std::string>;
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+using stepped_clock::current;
+
+// Nanoseconds of that many milliseconds.
+constexpr long long ms(long long milliseconds) {
+    return milliseconds * 1000000;
+}
+constexpr long long RUN_TIME = ms(BUILTIN_RUN_TIME.count());
 
 // Something that happens to the console at a moment of the run, in
 // milliseconds from its start: a resize, or Ctrl-C (columns 0). A resize
@@ -57,20 +60,18 @@ struct ProgramRun {
     std::vector<Event> events;
     buffer_double::Resize kind = buffer_double::Resize::conpty;
     std::size_t next_event = 0;
-    Clock::time_point start = Clock::time_point(milliseconds(1000000));
-    Clock::time_point current = start;
-    PauseTiming<Clock::time_point> timing = {};
+    long long start = ms(1000000);
     int pauses = 0;
     bool interrupted = false;
     std::size_t calls_at_interrupt = 0;  // in the double's log
     int refused_before_resize = 0;       // the console's refusals before the last resize
-    Clock::time_point last_resize = start;
+    long long last_resize = start;
     // When a present first found the buffer at its size after the last resize.
-    Clock::time_point caught_up = start;
+    long long caught_up = start;
 } program;
 
 void fail_with(const std::string& what) {
-    ADD_FAILURE() << what << " at " << (program.current - program.start) / milliseconds(1) << " ms";
+    ADD_FAILURE() << what << " at " << (current - program.start) / ms(1) << " ms";
 }
 
 void fail_if(const std::string& fault) {
@@ -106,7 +107,7 @@ void checking_present(Present present) {
     checking_history(present, true);
     fail_if(present_fault(program.back_end, program.refused_before_resize));
     if (!caught_up && buffer_known(program.back_end.view)) {
-        program.caught_up = program.current;
+        program.caught_up = current;
     }
 }
 
@@ -114,13 +115,12 @@ void checking_present(Present present) {
 // due at `until` too. A wait takes those due before its end. So an event due
 // as a pause ends comes after the pause's last look. The program's next
 // call takes it, right before it is made.
-void happen_until(Clock::time_point until, bool at_then = false) {
+void happen_until(long long until, bool at_then = false) {
     while (program.next_event < program.events.size() &&
-           (program.start + milliseconds(program.events[program.next_event].at) < until ||
-            (at_then &&
-             program.start + milliseconds(program.events[program.next_event].at) == until))) {
+           (program.start + ms(program.events[program.next_event].at) < until ||
+            (at_then && program.start + ms(program.events[program.next_event].at) == until))) {
         const Event& event = program.events[program.next_event++];
-        program.current = std::max(program.current, program.start + milliseconds(event.at));
+        current = std::max(current, program.start + ms(event.at));
         if (event.columns == 0) {
             buffer_interrupt(program.back_end, buffer_double::CONSOLE);
             program.interrupted = true;
@@ -133,18 +133,31 @@ void happen_until(Clock::time_point until, bool at_then = false) {
                 buffer_double::resize(event.columns, event.rows, program.kind);
             }
             program.refused_before_resize = buffer.refused;
-            program.last_resize = program.current;
+            program.last_resize = current;
         }
     }
 }
 
-SteppedClock test_clock = {&program.current, happen_until};
+// A present of a pause, checked.
+void present(bool look) {
+    checking_present([look] { buffer_present(program.back_end, buffer_double::CONSOLE, look); });
+}
+
+BufferPauses pauses;
+
+// The back end and its pauses, at the test clock's start.
+void start_back_end() {
+    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
+    current = program.start;
+    stepped_clock::happen_until = [](long long until) { happen_until(until); };
+    pauses = {stepped_clock::now, stepped_clock::wait_until, present, {}, current - LOOK_INTERVAL};
+}
 
 }  // namespace
 
 void set_cursor(std::int32_t x, std::int32_t y) {
-    happen_until(program.current, true);
-    checking_history([&] { buffer_set_cursor(program.back_end, x, y); });
+    happen_until(current, true);
+    checking_history([&] { move_cursor(program.back_end.screen, x, y); });
 }
 
 void print_text(const char* format, ...) {
@@ -153,15 +166,14 @@ void print_text(const char* format, ...) {
     va_start(arguments, format);
     std::size_t length = format_text(text, format, arguments);
     va_end(arguments);
-    happen_until(program.current, true);
-    checking_history([&] { buffer_print(program.back_end, buffer_double::CONSOLE, text, length); });
+    happen_until(current, true);
+    checking_history(
+        [&] { write_text(program.back_end.screen, text, length, &program.back_end.covered); });
 }
 
 void pause_ms(std::int32_t milliseconds_to_pause) {
-    happen_until(program.current, true);
-    buffer_pause(program.back_end, buffer_double::CONSOLE, test_clock, program.timing,
-                 milliseconds(milliseconds_to_pause),
-                 [](auto present) { checking_present(present); });
+    happen_until(current, true);
+    buffer_pause(pauses, ms(milliseconds_to_pause));
     ++program.pauses;
 }
 
@@ -206,6 +218,27 @@ std::string repeated_drawing_line(const Rows& lines, int columns) {
     return "";
 }
 
+// The built-in run on a buffer of that size holding earlier text, with
+// those events, under that kind of resize. Every call and every present is
+// checked as it goes. The pauses keep to their schedule.
+void run_program(int columns, int rows, const std::vector<Event>& events, Resize kind) {
+    program = decltype(program)();
+    program.kind = kind;
+    buffer_double::start_with_earlier_text(columns, rows);
+    start_checks();
+    program.events = events;
+    start_back_end();
+    std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
+    load_layout(maze, BUILTIN_LAYOUT);
+    EXPECT_EQ(run_maze(maze), 0);
+    // The program ends as main returns: its present at exit comes after
+    // whatever was due by then.
+    happen_until(current + ms(1000000));
+    present(true);
+    EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
+    EXPECT_EQ(current - program.start, RUN_TIME);
+}
+
 // The built-in run, with the events of the case, in each of the ways a
 // console resizes. Every call is checked as it goes. At the end:
 //   - the pauses kept to their schedule;
@@ -217,27 +250,12 @@ std::string repeated_drawing_line(const Rows& lines, int columns) {
 // After Ctrl-C, nothing more reaches the console.
 TEST_P(ResizedConsole, ShowsTheModelsWindowAtEveryStep) {
     const Case& c = std::get<0>(GetParam());
-    program = decltype(program)();
-    program.kind = std::get<1>(GetParam());
-    buffer_double::start_with_earlier_text(c.columns, c.rows);
-    start_checks();
-    program.events = c.events;
-    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
-    start_pause_timing(program.timing, program.start);
-    std::uint8_t maze[MAZE_HEIGHT][MAZE_WIDTH];
-    load_layout(maze, BUILTIN_LAYOUT);
-    EXPECT_EQ(run_maze(maze), 0);
-    // The program ends as main returns: its present at exit comes after
-    // whatever was due by then.
-    happen_until(program.current + milliseconds(1000000));
-    checking_present([] { buffer_present_at_exit(program.back_end, buffer_double::CONSOLE); });
-    EXPECT_EQ(program.pauses, BUILTIN_PAUSES);
-    EXPECT_EQ(program.current - program.start, BUILTIN_RUN_TIME);
+    run_program(c.columns, c.rows, c.events, std::get<1>(GetParam()));
     if (program.interrupted) {
         EXPECT_EQ(buffer.log.size(), program.calls_at_interrupt) << "a call after Ctrl-C";
         return;
     }
-    EXPECT_LE(program.caught_up - program.last_resize, SIZE_LOOK_INTERVAL) << "a resize seen late";
+    EXPECT_LE(program.caught_up - program.last_resize, LOOK_INTERVAL) << "a resize seen late";
 
     const std::string verdict = "출구가 있다.";
     int under_verdict = std::min(VERDICT_ROW + 1, buffer.rows - 1);
@@ -290,6 +308,18 @@ const Case CASES[] = {
      30,
      {{WALK_END - 3, 80, 24}}},
     {"60x12 grown to 100x40 mid-walk", 60, 12, {{10030, 100, 40}}},
+    {"80x30 resized nine times, one that holds the drawing among them, and left at 72x20",
+     80,
+     30,
+     {{5000, 60, 12},
+      {7500, 72, 12},
+      {10000, 120, 12},
+      {12500, 80, 15},
+      {15000, 60, 40},
+      {20000, 100, 40},
+      {25000, 100, 20},
+      {30000, 80, 7},
+      {35000, 72, 20}}},
     {"60x12 narrowed to 40x12 between the look and the first write of the verdict's present",
      60,
      12,
@@ -336,12 +366,13 @@ void start_run(int columns, int rows) {
     program = decltype(program)();
     buffer_double::start_with_earlier_text(columns, rows);
     start_checks();
-    start_buffer_back_end(program.back_end, buffer_double::CONSOLE);
+    start_back_end();
 }
 
 void print_checked(const std::string& text) {
-    checking_history(
-        [&] { buffer_print(program.back_end, buffer_double::CONSOLE, text.data(), text.size()); });
+    checking_history([&] {
+        write_text(program.back_end.screen, text.data(), text.size(), &program.back_end.covered);
+    });
 }
 
 std::string lines(int count) {
@@ -383,10 +414,9 @@ TEST(AnyText, ReachesTheConsoleWhereverTheCursorIs) {
                          std::to_string(size.y));
             start_run(size.x, size.y);
             print_checked(c.before);
-            checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
+            checking_history([&] { move_cursor(program.back_end.screen, c.x, c.y); });
             print_checked(c.text);
-            checking_present(
-                [] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
+            present(true);
             Position expected = {c.cursor.x == LAST ? size.x - 2 : c.cursor.x,
                                  c.cursor.y == LAST ? size.y - 1 : c.cursor.y};
             EXPECT_EQ(buffer.cursor, expected);
@@ -401,9 +431,9 @@ struct CoverCase {
 };
 
 // On a buffer large enough for the drawing, every cell a text covers shows
-// the text at once. Its blanks show too, over whatever the buffer held
-// there. The cells around it keep the earlier program's lines. The same
-// text again at the same place, after a present, must still show.
+// the text at the next present. Its blanks show too, over whatever the
+// buffer held there. The cells around it keep the earlier program's lines.
+// The same text again at the same place, after a present, must still show.
 TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
     const CoverCase cases[] = {
         {"two blanks at (0, 0)", 0, 0, "  "},
@@ -428,15 +458,14 @@ TEST(AnyText, ShowsEveryCellItCoversOnABufferThatHoldsTheDrawing) {
                 }
             }
             for (int time = 0; time < 2; ++time) {
-                checking_history([&] { buffer_set_cursor(program.back_end, c.x, c.y); });
+                checking_history([&] { move_cursor(program.back_end.screen, c.x, c.y); });
                 print_checked(c.text);
+                present(true);
                 Rows shown = buffer_double::shown();
                 for (int row = 0; row < size.y; ++row) {
                     EXPECT_EQ(shown[row], expected[row])
                         << "row " << row << ", written " << time + 1;
                 }
-                checking_present(
-                    [] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
             }
         }
     }
@@ -450,6 +479,7 @@ struct RefusalCase {
     buffer_double::PendingResize resize;
     std::size_t pushed;  // rows that a scroll pushes, as they leave the window before the refusal
     int walker_x = -1;   // an "X" there on the row above the verdict's, drawn with it
+    const char* verdict = "verdict\n";
 };
 
 // The buffer shrinks between two of the back end's calls, and the console
@@ -469,7 +499,9 @@ TEST(Refusal, IsHeededWhereverItComes) {
          80,
          24,
          {"write", 1, 80, 20, Resize::conpty},
-         1},
+         1,
+         -1,
+         "verdict\nunder it"},
         {"between a present's first writes and the look before its scroll",
          80,
          20,
@@ -492,22 +524,175 @@ TEST(Refusal, IsHeededWhereverItComes) {
         SCOPED_TRACE(c.name);
         start_run(c.columns, c.rows);
         print_checked(lines(VERDICT_ROW));
-        checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, true); });
+        present(true);
         std::size_t scrolled = buffer.scrolled.size();
         buffer.pending = c.resize;
         if (c.walker_x >= 0) {
             checking_history(
-                [&] { buffer_set_cursor(program.back_end, c.walker_x, VERDICT_ROW - 1); });
+                [&] { move_cursor(program.back_end.screen, c.walker_x, VERDICT_ROW - 1); });
             print_checked("X");
-            checking_history([&] { buffer_set_cursor(program.back_end, 0, VERDICT_ROW); });
+            checking_history([&] { move_cursor(program.back_end.screen, 0, VERDICT_ROW); });
         }
-        print_checked("verdict\n");
-        checking_present([] { buffer_present(program.back_end, buffer_double::CONSOLE, false); });
+        print_checked(c.verdict);
+        present(false);
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
         EXPECT_EQ(buffer.scrolled.size(), scrolled + c.pushed);
         EXPECT_EQ(buffer_double::shown(),
                   expected_rows(program.back_end.screen, program.back_end.view.top, buffer.columns,
                                 buffer.rows));
+    }
+}
+
+// ---- Whole runs at one size ------------------------------------------------
+
+// The golden final screen, in a model of its own.
+const Screen& golden_screen() {
+    static Screen golden = [] {
+        Screen screen;
+        reset_screen(screen);
+        std::ifstream file(std::string(GOLDEN_DIR) + "/final_screen.txt");
+        EXPECT_TRUE(file) << "missing golden file";
+        for (std::string line; std::getline(file, line);) {
+            line += "\n";
+            write_text(screen, line.data(), line.size());
+        }
+        return screen;
+    }();
+    return golden;
+}
+
+// What the history gained: the rows after the earlier program's.
+Rows history_after_earlier_lines() {
+    return Rows(buffer.history.begin() + buffer_double::EARLIER_HISTORY_LINES,
+                buffer.history.end());
+}
+
+// A Windows Terminal pane or an editor's panel, whose buffer is the window.
+// The sizes: narrower than the drawing, shorter, both, wider than the model
+// and short, taller than the model, and as wide as the panel's last syllable.
+class SmallBuffer : public ::testing::TestWithParam<Position> {};
+
+// At the end it shows the bottom of the golden picture, cut at its edge, and
+// the cursor under the verdict, on the window's bottom row if need be. The
+// history gains one row, the one the verdict's newline pushes up: the
+// panel's newlines all come before the first present.
+TEST_P(SmallBuffer, ShowsTheBottomOfThePictureCutAtItsEdge) {
+    const Position size = GetParam();
+    run_program(size.x, size.y, {}, Resize::conpty);
+    int top = std::max(ROW_UNDER_DRAWING + 1 - size.y, 0);
+    EXPECT_EQ(buffer_double::shown(), expected_rows(golden_screen(), top, size.x, size.y));
+    EXPECT_EQ(buffer.cursor, (Position{0, ROW_UNDER_DRAWING - top}));
+    Rows pushed;
+    if (top > 0) {
+        pushed.push_back(expected_line(golden_screen(), size.x, top - 1));
+    }
+    EXPECT_EQ(history_after_earlier_lines(), pushed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallBuffer,
+                         ::testing::Values(Position{60, 30}, Position{72, 20}, Position{80, 15},
+                                           Position{60, 12}, Position{79, 25}, Position{80, 23},
+                                           Position{40, 7}, Position{1, 1}, Position{100, 20},
+                                           Position{120, 12}, Position{60, 40}, Position{56, 12},
+                                           Position{80, 7}),
+                         [](const ::testing::TestParamInfo<Position>& info) {
+                             return std::to_string(info.param.x) + "x" +
+                                    std::to_string(info.param.y);
+                         });
+
+// On a buffer that holds the drawing, the earlier program's text beside the
+// drawing and under the row where the cursor ends stays as it was, through
+// the whole run. On 24 rows the verdict's newline scrolls all of it up one
+// row, as the shell's own newline would; the row that comes up is blank.
+TEST(BufferThatHoldsTheDrawing, KeepsTheEarlierTextBesideAndUnderIt) {
+    for (Position size : {Position{100, 30}, Position{100, 24}, Position{120, 40}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        buffer_double::start_with_earlier_text(size.x, size.y);
+        Rows before;
+        for (int y = 0; y < size.y; ++y) {
+            before.push_back(buffer_double::shown_at(y, 0, size.x));
+        }
+        before.push_back(std::string(static_cast<std::size_t>(size.x), ' '));
+        run_program(size.x, size.y, {}, Resize::conpty);
+        int scrolled = size.y < ROW_UNDER_DRAWING + 1 ? 1 : 0;
+        for (int y = 0; y < size.y; ++y) {
+            const std::string& earlier = before[static_cast<std::size_t>(y + scrolled)];
+            EXPECT_EQ(buffer_double::shown_at(y, SCREEN_COLUMNS, size.x),
+                      earlier.substr(SCREEN_COLUMNS))
+                << "beside the drawing, row " << y;
+            if (y > ROW_UNDER_DRAWING - scrolled) {
+                EXPECT_EQ(buffer_double::shown_at(y, 0, size.x), earlier) << "under it, row " << y;
+            }
+        }
+    }
+}
+
+// ---- The pauses ----------------------------------------------------------------
+
+// A clock that the test moves: a wait takes it to its end at once, and
+// `late` past it. A present with a look notes when it came.
+struct PausedRun {
+    long long now = ms(1000);
+    long long late = 0;
+    std::vector<long long> looks;
+} paused;
+
+BufferPauses start_paused_run(long long late) {
+    paused = PausedRun();
+    paused.late = late;
+    return {[] { return paused.now; },
+            [](long long end) { paused.now = std::max(paused.now, end) + paused.late; },
+            [](bool look) {
+                if (look) {
+                    paused.looks.push_back(paused.now);
+                }
+            },
+            {},
+            paused.now - LOOK_INTERVAL};
+}
+
+// A 50 ms pause ends where its schedule ends, whether a look falls in it or
+// not, and a look comes no sooner than 100 ms after the one before.
+TEST(BufferPause, EndsOnItsScheduleWhateverTheLooks) {
+    BufferPauses pauses = start_paused_run(0);
+    for (int pause = 0; pause < 6; ++pause) {
+        buffer_pause(pauses, ms(50));
+        EXPECT_EQ(paused.now, ms(1050 + 50 * pause)) << "pause " << pause;
+    }
+    EXPECT_EQ(paused.looks, (std::vector<long long>{ms(1000), ms(1100), ms(1200), ms(1300)}));
+}
+
+// The final pause of 2 s looks at least every 100 ms, the last time within
+// 100 ms of its end, and ends on time.
+TEST(BufferPause, TheFinalPauseLooksEveryHundredMilliseconds) {
+    BufferPauses pauses = start_paused_run(0);
+    buffer_pause(pauses, ms(50));
+    std::size_t before = paused.looks.size();
+    buffer_pause(pauses, ms(2000));
+    EXPECT_EQ(paused.now, ms(3050));
+    ASSERT_GT(paused.looks.size(), before);
+    long long last = paused.looks[before - 1];
+    for (std::size_t i = before; i < paused.looks.size(); ++i) {
+        EXPECT_LE(paused.looks[i] - last, ms(100)) << "look " << i;
+        last = paused.looks[i];
+    }
+    EXPECT_LE(ms(3050) - last, ms(100));
+}
+
+// The run's 742 pauses of 50 ms and the final 2 s add up to the schedule's
+// 39.1 s on a clock that never jumps, with about one look every 100 ms. A
+// clock that wakes 3 ms late each time ends the run just 3 ms later, and
+// changes only a few looks.
+TEST(BufferPause, TheRunsPausesAddUpToTheSchedule) {
+    for (long long late : {ms(0), ms(3)}) {
+        BufferPauses pauses = start_paused_run(late);
+        for (int move = 0; move < BUILTIN_MOVES; ++move) {
+            buffer_pause(pauses, ms(MOVE_PAUSE_MS));
+        }
+        buffer_pause(pauses, ms(FINAL_PAUSE_MS));
+        EXPECT_EQ(paused.now - ms(1000), RUN_TIME + late) << "late " << late;
+        EXPECT_GE(paused.looks.size(), 380u) << "late " << late;
+        EXPECT_LE(paused.looks.size(), 392u) << "late " << late;
     }
 }
 
