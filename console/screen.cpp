@@ -76,7 +76,7 @@ void write_text(Screen& screen, const char* text, std::size_t length, CoveredCel
             screen.changed_rows[static_cast<std::size_t>(y)] = true;
         }
         for (int i = 0; covered != nullptr && i < width; ++i) {
-            (*covered)[static_cast<std::size_t>(y)].set(static_cast<std::size_t>(x + i));
+            (*covered)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x + i)] = true;
         }
         screen.lowest_drawn_row = std::max(screen.lowest_drawn_row, y);
         x += width;
