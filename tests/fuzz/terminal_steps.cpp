@@ -1,4 +1,4 @@
-// The VT view: the POSIX back end's choices (terminal_back_end.h), every
+// The VT view: the POSIX back end's choices (terminal.h), every
 // byte they send fed to libvterm. The input chooses the terminal: 1 to 120
 // columns, 1 to 40 rows, ONLCR or not. Then what was on it before, and a
 // sequence of steps:
