@@ -1,12 +1,12 @@
 // The Windows back end's choices, free of kernel32 (console_windows.cpp),
 // so that tests run them on a double. The program's calls change the model
-// alone: move_cursor, and write_text with `covered`. A present, at each
-// pause's start, after each of its looks and at exit, writes what differs
-// between the model's window (window.h) and the view, the cells the back end
-// knows the buffer shows. A buffer of 80 x 24 or more holds the drawing, and
-// another program's text beside it and under it stays: a cell the view does
-// not know is written only if the program covered it. A smaller buffer shows
-// the window and nothing else, as a terminal does.
+// alone: move_cursor, and write_text with `covered`. A present comes at
+// each pause's start, after each of its looks, and at exit. It writes what
+// differs between the model's window (window.h) and the view: the cells the
+// back end knows the buffer shows. A buffer of 80 x 24 or more holds the
+// drawing. Another program's text beside it and under it stays: a cell the
+// view does not know is written only if the program covered it. A smaller
+// buffer shows the window and nothing else, as a terminal does.
 #pragma once
 
 #include "console/pause_schedule.h"

@@ -75,10 +75,10 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t ending_signal = 0;  // one of these:
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
-sigset_t repaint_signals;                 // SIGCONT and SIGWINCH
-sigset_t handled_signals;                 // those and the ending signals
-sigset_t mask_outside_waits;              // the repaint signals blocked
-sigset_t mask_in_waits;                   // nothing of ours blocked
+sigset_t repaint_signals;     // SIGCONT and SIGWINCH
+sigset_t handled_signals;     // those and the ending signals
+sigset_t mask_outside_waits;  // the repaint signals blocked
+sigset_t mask_in_waits;       // nothing of ours blocked
 
 constexpr long long NANOSECONDS_PER_SECOND = 1000000000;
 

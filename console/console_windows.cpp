@@ -1,13 +1,18 @@
 // The Windows console's back end: the kernel32 calls alone, as buffer.h
 // decides them. A failed call tells of a resize. The code page is never
-// changed, and a buffer that holds the drawing is never cleared. The calls:
-// GetStdHandle, GetConsoleMode, GetConsoleScreenBufferInfo (a look),
-// SetConsoleCursorPosition, WriteConsoleOutputCharacterW (UTF-16 whatever the
-// code page) and FillConsoleOutputCharacterW (cells in place: nothing moves,
-// wraps or scrolls), WriteConsoleW (a scroll's newlines); MultiByteToWideChar,
-// WideCharToMultiByte(949) and WriteFile (a file or a pipe, never through the
-// C runtime); QueryPerformanceCounter/Frequency, CreateWaitableTimerExW,
-// SetWaitableTimer, WaitForSingleObject, Sleep; SetConsoleCtrlHandler, SRW locks.
+// changed. The calls, and why:
+//   GetStdHandle, GetConsoleMode        the output, and whether it is a console
+//   GetConsoleScreenBufferInfo          a look: the size and the cursor
+//   SetConsoleCursorPosition            the cursor where it rests
+//   WriteConsoleOutputCharacterW,       cells in place, in UTF-16 whatever the
+//   FillConsoleOutputCharacterW         code page: nothing moves, wraps, scrolls
+//   WriteConsoleW                       a scroll's newlines
+//   MultiByteToWideChar, WideCharToMultiByte(949), WriteFile
+//                                       CP949 bytes to a file or a pipe
+//   QueryPerformanceCounter/Frequency, CreateWaitableTimerExW,
+//   SetWaitableTimer, WaitForSingleObject, Sleep
+//                                       the pauses' clock and their waits
+//   SetConsoleCtrlHandler, SRW lock     Ctrl-C, on a thread of its own
 #include <windows.h>
 
 #include <cstdarg>

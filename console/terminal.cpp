@@ -96,11 +96,12 @@ void start_view(TerminalBackEnd& back_end, int columns, int rows, bool line_feed
     forget_terminal_view(back_end);
 }
 
-// Moves the terminal's cursor to (x, y) of the window. Within a row of
-// where it stands, a relative move is never longer than a CUP: one row down
-// or up is IND or RI (the target is inside the window, so they never
-// scroll), then along the row CR to column 0, BS one to the left, or CUF
-// or CUB. Farther, or from a column nobody knows, a CUP.
+// Moves the terminal's cursor to (x, y) of the window. Farther than one row
+// from where it stands, or from a column nobody knows, it is a CUP. Closer,
+// a relative move is never longer:
+//   - one row down or up: IND or RI. The target is inside the window, so
+//     they never scroll.
+//   - then along the row: CR to column 0, BS one to the left, else CUF or CUB.
 void move_to(TerminalView& view, int x, int y, Bytes& out) {
     int from_x = view.cursor_x;
     int from_y = view.cursor_y;
@@ -111,7 +112,12 @@ void move_to(TerminalView& view, int x, int y, Bytes& out) {
         put_position(out, x, y);
     } else {
         if (y != from_y) {
-            put(out, y > from_y ? "\x1b" "D" : "\x1b" "M", 2);
+            put(out,
+                y > from_y ? "\x1b"
+                             "D"
+                           : "\x1b"
+                             "M",
+                2);
         }
         if (x == 0 && from_x != 0) {
             put_byte(out, '\r');

@@ -1,10 +1,9 @@
 // The POSIX back end's choices, free of system calls, so that the tests can
-// run them on a terminal emulator: what the program's calls change, what a
-// pause sends, and the repaints after a signal. They keep no state of their
-// own and touch no descriptor: all they know is in the TerminalBackEnd they
-// are handed, and all they do is put bytes into the caller's buffer.
-// console_posix.cpp reads the terminal's size, takes the signals, and writes
-// the bytes out.
+// run them on a terminal emulator. They choose what a pause sends, and the
+// repaints after a signal. They keep no state of their own and touch no
+// descriptor. All they know is in the TerminalBackEnd they are handed. All
+// they do is put bytes into the caller's buffer. console_posix.cpp reads
+// the terminal's size, takes the signals, and writes the bytes out.
 //
 // The terminal shows a window onto the model (window.h), as tall as the
 // terminal. Its top row shows model row `top`, which window_top gives. When

@@ -28,8 +28,8 @@ inline bool operator==(Position a, Position b) {
 }
 
 // The model row on the top row of a window that has that many rows. The
-// window moves down only when a "\n" takes the cursor below its bottom row,
-// as a terminal scrolls for a newline there:
+// window moves down only when a "\n" takes the cursor below its bottom row.
+// A terminal scrolls for a newline there too:
 //   top = max(min(newline_row, SCREEN_ROWS) - rows + 1, 0)
 // The verdict's newline takes the cursor to row 24; on a 24-row window,
 // top = 24 - 24 + 1 = 1.
