@@ -313,13 +313,9 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out) {
     terminal_scroll_away(back_end, out);
     const Screen& screen = back_end.screen;
     TerminalView& view = back_end.view;
+    // The window only moves down: a taller terminal comes with a repaint,
+    // which starts the view at the top the window rule gives.
     int top = window_top(screen, view.rows);
-    // Has the window moved up? Only a taller terminal sees higher up, and
-    // nothing it shows there is known.
-    if (top < view.top) {
-        view.top = top;
-        forget_terminal_view(back_end);
-    }
     // Has it moved down? Then first what scrolls away, as the window shows
     // it, with the cursor on the bottom row; then the line feeds. So the
     // scrollback gets those rows as they were.
