@@ -679,8 +679,8 @@ TEST(BufferPause, TheFinalPauseLooksEveryHundredMilliseconds) {
     EXPECT_LE(ms(3050) - last, ms(100));
 }
 
-// The run's 742 pauses of 50 ms and the final 2 s add up to the schedule's
-// 39.1 s on a clock that never jumps, with about one look every 100 ms. A
+// The run's 742 pauses of 50 ms and the final 2 s add up to 39.1 s. That
+// holds on a clock that never jumps, with about one look every 100 ms. A
 // clock that wakes 3 ms late each time ends the run just 3 ms later, and
 // changes only a few looks.
 TEST(BufferPause, TheRunsPausesAddUpToTheSchedule) {

@@ -236,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
                                     std::to_string(info.param.rows);
                          });
 
-// The bytes of one frame on its own, on an 80 x 30 terminal that shows the
-// rows from row 3 down as `shown`, with the cursor after their last cell.
+// The bytes of one frame on its own, on an 80 x 30 terminal. From row 3
+// down it shows the rows `shown`, with the cursor after their last cell.
 // Only the cells that differ are written, through gaps of three unchanged
 // cells or fewer. Blanks are erased only where that is shorter: CSI K is 3
 // bytes. A move is a CUP, or one along the row or a row up or down where

@@ -111,6 +111,18 @@ def parse_panel(rows):
     return [int(n) for group in numbers for n in group]
 
 
+def wait_for_screen(capture, condition, timeout, interval):
+    """Looks at the screen, capture(), every interval seconds until
+    condition(rows) holds; returns those rows."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        rows = capture()
+        if condition(rows):
+            return rows
+        time.sleep(interval)
+    raise AssertionError("timed out; the screen was:\n" + "\n".join(capture()))
+
+
 class Pane:
     """A tmux pane of the given size running a command, on a tmux server of its
     own, started with no configuration of ours: tmux as it ships. Its status
@@ -171,14 +183,7 @@ class Pane:
         return int(x), int(y)
 
     def wait_for(self, condition, timeout):
-        """Polls the screen until condition(rows) holds; returns those rows."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            rows = self.capture()
-            if condition(rows):
-                return rows
-            time.sleep(0.05)
-        raise AssertionError("timed out; the screen was:\n" + "\n".join(self.capture()))
+        return wait_for_screen(self.capture, condition, timeout, 0.05)
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
@@ -431,14 +436,7 @@ class XtermShell:
         return self.everything()[0]
 
     def wait_for(self, condition, timeout):
-        """Looks at the screen until condition(rows) holds; returns those rows."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            rows = self.capture()
-            if condition(rows):
-                return rows
-            time.sleep(0.1)
-        raise AssertionError("timed out; the screen was:\n" + "\n".join(self.capture()))
+        return wait_for_screen(self.capture, condition, timeout, 0.1)
 
     def close(self):
         for process in (self.xterm, self.server):

@@ -34,10 +34,10 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 // things.
 //
 // History. A scroll pushes rows into the buffer's history only when the
-// window's top moves down over a picture the back end knows, and the
-// console has never resized the buffer: a resize may push rows that the
-// window showed into the history itself. It pushes the rows that left the
-// top, in order, as many as this:
+// window's top moves down over a picture the back end knows. The console
+// must never have resized the buffer: a resize may push rows that the
+// window showed into the history itself. A scroll pushes the rows that
+// left the top, in order, as many as this:
 //   pushed = min(top after - top before, rows)
 // From top 0 to top 2 on 24 rows, it pushes model rows 0 and 1.
 // A resize may come during the call. A scroll before it was made at the old

@@ -188,8 +188,9 @@ bool holds_text(const Buffer& from, int x, int y) {
     return cell != " " && !junk;
 }
 
-// The cells of row y that a rewrap takes: all of them when the row goes on
-// in the next, else up to its last that holds text, or the cursor's.
+// The cells of row y that a rewrap takes. When the row goes on in the
+// next, all of them. Else those up to its last that holds text, or up to
+// the cursor's.
 int laid_out_cells(const Buffer& from, int y) {
     if (from.wrapped[y]) {
         return from.columns;

@@ -52,7 +52,7 @@ enum class Resize { conpty, conhost };
 // A resize due just before a call, as one may come between any two calls
 // of the back end. It comes before the (skip + 1)th call whose log entry
 // starts with `call` ("" for any call). None is due while columns is 0.
-// None comes between a look and a scroll right after it: the back end
+// None comes between a look and a scroll right after it. The back end
 // looks right before its newlines, and no program could tell of a resize
 // in the microseconds between.
 struct PendingResize {
