@@ -2,20 +2,15 @@
 // the signal handlers and the sleep. What each step sends is chosen in
 // terminal.cpp, free of them.
 //
-// Signals, on a terminal. Each handler sets a flag, acted on between the
-// program's calls, never inside a frame.
-//
-//   signal    flag           blocked                  acted on by
-//   SIGCONT   continued      but in a wait, and in    update_terminal: a
-//   SIGWINCH  resized        take_pending_repaints    repaint, painted over
-//   SIGINT    ending_signal  only from a wait's look  act_on_ending_signal:
-//   SIGQUIT                  at the flags to its      the whole picture, then
-//   SIGTERM                  pselect, which unblocks  the signal's own action
-//   SIGTSTP                  them all at once
-//
-// So a signal that comes after the look still ends the wait, and a write
-// blocked on a terminal that reads nothing gives up at an ending signal.
-// A signal ignored when the program started stays ignored.
+// Signals, on a terminal. Each handler sets a flag, which the program acts
+// on between its calls, never inside a frame:
+//   SIGCONT, SIGWINCH           a repaint (update_terminal)
+//   SIGINT, SIGQUIT, SIGTERM,   the whole picture, then the signal's own
+//   SIGTSTP                     action (act_on_ending_signal)
+// A wait blocks them all from its look at the flags to its pselect, which
+// unblocks them at once: one that comes in between still ends the wait.
+// The ending signals also cut short a write blocked on a terminal that
+// reads nothing. A signal ignored when the program started stays ignored.
 //
 // In the background (another process group owns the terminal) nothing is
 // drawn. When standard output is not a terminal, the text alone goes out,
@@ -54,9 +49,8 @@ constexpr int DEFAULT_ROWS = CLASSIC_ROWS + 1;
 struct {
     bool initialised;
     bool is_terminal;
-    // The terminal was another process group's since the last frame: the
-    // next is painted as after a stop.
-    bool was_away;
+    // Another process group owns the terminal: we run with `bg`.
+    bool in_background;
     TerminalBackEnd back_end;
 } terminal;
 
@@ -75,10 +69,17 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t ending_signal = 0;  // one of these:
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
-sigset_t repaint_signals;     // SIGCONT and SIGWINCH
-sigset_t handled_signals;     // those and the ending signals
-sigset_t mask_outside_waits;  // the repaint signals blocked
-sigset_t mask_in_waits;       // nothing of ours blocked
+sigset_t handled_signals;  // those, SIGCONT and SIGWINCH
+
+// Clears a flag that a handler set, and says whether it was set. A signal
+// that comes after the look stays set, for the next.
+bool take(volatile sig_atomic_t& flag) {
+    if (flag == 0) {
+        return false;
+    }
+    flag = 0;
+    return true;
+}
 
 constexpr long long NANOSECONDS_PER_SECOND = 1000000000;
 
@@ -175,22 +176,12 @@ TerminalSize read_terminal_size() {
 // are blocked from the look at the flags to pselect, which unblocks them
 // all at once: one that comes in between still ends the wait.
 void wait_for_signal(const timespec& rest) {
-    sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
+    sigset_t outside;
+    sigprocmask(SIG_BLOCK, &handled_signals, &outside);
     if (ending_signal == 0 && continued == 0 && resized == 0) {
-        pselect(0, nullptr, nullptr, nullptr, &rest, &mask_in_waits);
+        pselect(0, nullptr, nullptr, nullptr, &rest, &outside);
     }
-    sigprocmask(SIG_SETMASK, &mask_outside_waits, nullptr);
-}
-
-// Lets a SIGCONT or SIGWINCH that is pending run its handler now. After a
-// stop the SIGCONT that resumed the program waits here, blocked.
-void take_pending_repaints() {
-    sigset_t pending;
-    if (sigpending(&pending) == 0 &&
-        (sigismember(&pending, SIGCONT) == 1 || sigismember(&pending, SIGWINCH) == 1)) {
-        sigprocmask(SIG_SETMASK, &mask_in_waits, nullptr);
-        sigprocmask(SIG_SETMASK, &mask_outside_waits, nullptr);
-    }
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
 }
 
 // Whether the terminal is ours to draw on. It is not while the shell has
@@ -204,24 +195,22 @@ bool owns_terminal() {
 // Waits until the terminal has read all our output, or a signal ends or
 // stops the run. tcdrain could wait for ever: a signal that came just
 // before it would not cut it short while the output is held with Ctrl-S.
-// So this looks at the queue every millisecond instead, in wait_for_signal.
+// So this looks at the queue and the flag every millisecond instead.
 void drain_output() {
     const timespec tick = {0, 1000000};
     int queued = 0;
     while (ending_signal == 0 && ioctl(OUTPUT_FD, TIOCOUTQ, &queued) == 0 && queued > 0) {
-        wait_for_signal(tick);
+        nanosleep(&tick, nullptr);
     }
 }
 
-// The scroll-away goes out alone before the first frame, and the terminal
-// must have read it before that frame is written. Ctrl-C makes the tty throw
-// away what the terminal has not yet read. Had the scroll-away gone with it,
-// the repaint after the signal would paint over the earlier lines. A signal
-// that cuts the write or the drain short leaves it owed.
+// Before the first frame, in the foreground: the scroll-away goes out
+// alone, and the terminal must have read it before anything else is
+// written. Ctrl-C makes the tty throw away what the terminal has not yet
+// read. Had the scroll-away gone with it, the repaint after the signal
+// would paint over the earlier lines. A signal that cuts the write or the
+// drain short leaves it owed, and the interrupt sends it.
 void scroll_away_first() {
-    if (terminal.back_end.scrolled_away) {
-        return;
-    }
     terminal_scroll_away(terminal.back_end, output);
     flush_output(output);
     drain_output();
@@ -231,29 +220,28 @@ void scroll_away_first() {
 }
 
 // Brings the terminal up to date: a repaint after SIGCONT or SIGWINCH, or
-// what changed since the last frame. A repaint signal that is pending is
-// taken first, so that no frame is made for a terminal that moved on. In
-// the background nothing is drawn, and the next frame in the foreground is
-// a repaint, as after a stop. After a signal that ends or stops the run,
-// nothing: the interrupt sends the whole picture.
+// what changed since the last frame. After a signal that ends or stops the
+// run, nothing: the interrupt sends the whole picture.
+//
+// A job leaves the foreground only by a stop, so there whose the terminal
+// is is looked at only after a continue. In the background it is looked at
+// at every frame, since a shell's `fg` may send no SIGCONT to a job that
+// runs. Back in the foreground, the frame is painted as after a stop.
 void update_terminal() {
-    take_pending_repaints();
-    if (!owns_terminal()) {
-        terminal.was_away = true;
-        continued = 0;
-        resized = 0;
-        return;
-    }
-    scroll_away_first();
     if (ending_signal != 0) {
         return;
     }
-    if (continued != 0 || resized != 0 || terminal.was_away) {
+    bool was_continued = take(continued);
+    bool was_resized = take(resized);
+    if (was_continued || terminal.in_background) {
+        was_continued = true;
+        terminal.in_background = !owns_terminal();
+    }
+    if (terminal.in_background) {
+        return;
+    }
+    if (was_continued || was_resized) {
         TerminalSize size = read_terminal_size();
-        bool was_continued = continued != 0 || terminal.was_away;
-        continued = 0;
-        resized = 0;
-        terminal.was_away = false;
         terminal_repaint(terminal.back_end, size.columns, size.rows, size.line_feed_returns,
                          was_continued, output);
     } else {
@@ -268,10 +256,9 @@ void update_terminal() {
 // Acts on a signal that ends or stops the run. It runs between two of the
 // program's calls, so the model is whole. It sends the whole picture again
 // and puts the cursor under the drawing, unless we run in the background.
-// Then the signal's own action comes, with the signal unblocked: the
-// program dies, or stops until SIGCONT. After a stop the run goes on. The
-// SIGCONT that resumed it is still pending, since it is blocked. The next
-// update_terminal takes it and repaints, once.
+// Then the signal's own action comes: the program dies, or stops until
+// SIGCONT. After a stop the run goes on, and the next update_terminal
+// repaints, once.
 void act_on_ending_signal() {
     int signal_number = ending_signal;
     if (signal_number == 0) {
@@ -285,17 +272,12 @@ void act_on_ending_signal() {
     struct sigaction ours;
     sigaction(signal_number, nullptr, &ours);
     signal(signal_number, SIG_DFL);
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, signal_number);
-    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     raise(signal_number);  // dies here, or stops until SIGCONT
     sigaction(signal_number, &ours, nullptr);
 }
 
 // The last frame. A stop in the final pause whose `fg` came after its end
-// left SIGCONT pending: update_terminal takes it, and the whole picture
-// goes out before the program ends.
+// left its flag set: the whole picture goes out before the program ends.
 void present_at_exit() {
     if (terminal.is_terminal) {
         act_on_ending_signal();
@@ -334,24 +316,13 @@ void install_handler(int signal_number, void (*handler)(int), bool restart) {
 }
 
 void install_handlers() {
-    sigset_t at_start;
-    sigprocmask(SIG_SETMASK, nullptr, &at_start);
-    sigemptyset(&repaint_signals);
-    sigaddset(&repaint_signals, SIGCONT);
-    sigaddset(&repaint_signals, SIGWINCH);
-    handled_signals = repaint_signals;
-    for (int signal_number : ENDING_SIGNALS) {
-        sigaddset(&handled_signals, signal_number);
-    }
-    mask_in_waits = at_start;
-    sigdelset(&mask_in_waits, SIGCONT);
-    sigdelset(&mask_in_waits, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &repaint_signals, &mask_outside_waits);
-    sigaddset(&mask_outside_waits, SIGCONT);
-    sigaddset(&mask_outside_waits, SIGWINCH);
+    sigemptyset(&handled_signals);
+    sigaddset(&handled_signals, SIGCONT);
+    sigaddset(&handled_signals, SIGWINCH);
     install_handler(SIGCONT, on_continue, true);
     install_handler(SIGWINCH, on_resize, true);
     for (int signal_number : ENDING_SIGNALS) {
+        sigaddset(&handled_signals, signal_number);
         install_handler(signal_number, on_ending_signal, false);
     }
 }
@@ -369,6 +340,10 @@ void initialise_terminal() {
     TerminalSize size = read_terminal_size();
     start_terminal_back_end(terminal.back_end, size.columns, size.rows, size.line_feed_returns);
     install_handlers();
+    terminal.in_background = !owns_terminal();
+    if (!terminal.in_background) {
+        scroll_away_first();
+    }
 }
 
 // ---- Pauses -----------------------------------------------------------------
