@@ -29,15 +29,8 @@ namespace {
 // ---- Sequences --------------------------------------------------------------
 
 void put_number(Bytes& out, int number) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number > 0);
-    while (count > 0) {
-        put_byte(out, digits[--count]);
-    }
+    char digits[11];
+    put(out, digits, format_decimal(number, digits));
 }
 
 // CSI n final, with n left out when it is 1.
@@ -131,16 +124,13 @@ void move_to(TerminalView& view, int x, int y, Bytes& out) {
     view.cursor_y = y;
 }
 
-// CSI K is 3 bytes: an erase pays for more than this many blanks.
-constexpr int ERASE_LINE_LENGTH = 3;
 // A gap of this many unchanged cells or fewer is written over again: a CUF
 // over it would cost about as many bytes.
 constexpr int SHORT_GAP = 3;
 
 // Brings window row y up to date with its model row. It writes the cells
 // that differ, through short gaps of unchanged ones. Past the row's last
-// character it erases to the row's end where that is shorter, or where what
-// lies right of the model is unknown.
+// character, what the terminal may show there is erased, with CSI K.
 void paint_row(TerminalBackEnd& back_end, int y, Bytes& out) {
     TerminalView& view = back_end.view;
     bool erase_right = view.outside_unknown && view.columns > SCREEN_COLUMNS;
@@ -150,43 +140,23 @@ void paint_row(TerminalBackEnd& back_end, int y, Bytes& out) {
         return;
     }
     back_end.screen.changed_rows[row] = false;
-    const ScreenRow& model_row = back_end.screen.cells[view.top + y];
+    const ScreenRow& model_row = back_end.screen.cells[row];
     ScreenRow& shown = view.cells[y];
     int columns = shown_columns(view.columns);
     // What the row must show: the model's, a wide character cut by the
     // right edge as a blank.
     ScreenRow wanted = model_row;
     wanted[columns - 1] = shown_cell(model_row, columns - 1, view.columns);
-    // The cells that differ all lie in [first, last).
-    int first = 0;
-    while (first < columns && wanted[first] == shown[first]) {
-        ++first;
-    }
-    int last = columns;
-    while (last > first && wanted[last - 1] == shown[last - 1]) {
-        --last;
-    }
-    // An erase from the column after the row's last character. It pays
-    // when more than 3 cells there differ: "hello world" made "hello"
-    // erases from column 5, "hello wor" made "hello" writes 3 blanks.
-    int erase_from = columns;
-    if (erase_right || (last > first && wanted[last - 1] == BLANK)) {
-        int text_end = columns;
-        while (text_end > 0 && wanted[text_end - 1] == BLANK) {
-            --text_end;
-        }
-        int differing = 0;
-        for (int x = std::max(text_end, first); x < last; ++x) {
-            differing += wanted[x] != shown[x];
-        }
-        if (erase_right || differing > ERASE_LINE_LENGTH) {
-            erase_from = text_end;
-            last = std::min(last, text_end);
-        }
+    // Past the row's last character, anything the terminal shows is erased.
+    bool erase = erase_right;
+    int text_end = columns;
+    for (; text_end > 0 && wanted[text_end - 1] == BLANK; --text_end) {
+        erase = erase || shown[text_end - 1] != BLANK;
+        shown[text_end - 1] = BLANK;
     }
     // Each run of cells that differ goes out, through gaps of up to 3
     // unchanged cells: writing them again is no longer than moving over them.
-    for (int x = first; x < last;) {
+    for (int x = 0; x < text_end;) {
         if (wanted[x] == shown[x]) {
             ++x;
             continue;
@@ -195,7 +165,7 @@ void paint_row(TerminalBackEnd& back_end, int y, Bytes& out) {
             --x;  // a wide character goes out whole
         }
         int end = x + 1;
-        for (int next = end; next < last && next - end < SHORT_GAP + 1; ++next) {
+        for (int next = end; next < text_end && next - end <= SHORT_GAP; ++next) {
             if (wanted[next] != shown[next]) {
                 end = next + 1;
             }
@@ -212,12 +182,9 @@ void paint_row(TerminalBackEnd& back_end, int y, Bytes& out) {
         // which terminals treat differently: its column is unknown.
         view.cursor_x = end >= view.columns ? UNKNOWN_COLUMN : end;
     }
-    if (erase_from < columns || erase_right) {
-        move_to(view, erase_from, y, out);
+    if (erase) {
+        move_to(view, text_end, y, out);
         put(out, "\x1b[K", 3);
-        for (int x = erase_from; x < columns; ++x) {
-            shown[x] = BLANK;
-        }
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,52 @@ std::string row_text(const Screen& screen, int y) {
 void write(Screen& screen, int x, int y, const std::string& text) {
     move_cursor(screen, x, y);
     write_text(screen, text.data(), text.size());
+}
+
+// What format_text makes of a format, and what the C library's printf
+// makes of it, cut as format_text cuts.
+std::string formatted(const char* format, ...) {
+    char text[TEXT_CAPACITY];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::size_t length = format_text(text, format, arguments);
+    va_end(arguments);
+    EXPECT_EQ(text[length], '\0') << format;
+    return std::string(text, length);
+}
+
+std::string printed(const char* format, ...) {
+    std::vector<char> text(4 * TEXT_CAPACITY);
+    std::va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(text.data(), text.size(), format, arguments);
+    va_end(arguments);
+    return std::string(text.data(), std::min<std::size_t>(length, TEXT_CAPACITY - 1));
+}
+
+TEST(FormatText, MakesWhatPrintfMakes) {
+    const char* with_a_number[] = {
+        "%d",     "%3d", "%4d",    "총 이동 거리 : %4d\n",
+        "%%%d%%", "%1d", "%12d",   "%-4d",
+        "%03d",   "%+d", "%x",     "%.3d",
+        "%c",     "%5c", "%2000d", "좌 : %3d,   우 : %3d",
+    };
+    for (const char* format : with_a_number) {
+        for (int number : {0, 7, -5, 42, 1234, 99999, INT_MAX, INT_MIN, int{'#'}}) {
+            // A second argument for the two-number formats; unused otherwise.
+            EXPECT_EQ(formatted(format, number, number), printed(format, number, number))
+                << format << " of " << number;
+        }
+    }
+    const char* with_a_text[] = {"%s", "%6s", "[%s]", "%.2s", "%-6s"};
+    for (const char* format : with_a_text) {
+        for (const char* text : {"", "X", "출구가 있다.\n"}) {
+            EXPECT_EQ(formatted(format, text), printed(format, text)) << format << " of " << text;
+        }
+    }
+    std::string long_text(3000, '#');
+    EXPECT_EQ(formatted("%s", long_text.c_str()), std::string(TEXT_CAPACITY - 1, '#'));
+    EXPECT_EQ(formatted(long_text.c_str()), std::string(TEXT_CAPACITY - 1, '#'));
 }
 
 TEST(DisplayWidth, WideOnlyForEastAsianWideCharacters) {

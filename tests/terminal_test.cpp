@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
 // cells or fewer. Blanks are erased only where that is shorter: CSI K is 3
 // bytes. A move is a CUP, or one along the row or a row up or down where
 // that is shorter. The row where the cursor waits goes last.
-TEST(Present, WritesWhatChangedAndErasesWhereThatIsShorter) {
+TEST(Present, WritesWhatChangedAndErasesPastTheLastCharacter) {
     struct Case {
         const char* name;
         std::vector<std::string> shown;   // rows 3.. as the terminal shows them
@@ -262,8 +262,12 @@ TEST(Present, WritesWhatChangedAndErasesWhereThatIsShorter) {
          {"a x c d y"},
          {0, 10},
          "\x1b[7Dx\x1b[5Cy\x1b[11H"},
-        {"three blanks are written", {"hello wor"}, {"hello"}, {0, 10}, "\x1b[3D   \x1b[11H"},
-        {"four blanks or more are erased",
+        {"what lies past the last character is erased",
+         {"hello w"},
+         {"hello"},
+         {0, 10},
+         "\x1b[2D\x1b[K\x1b[11H"},
+        {"four blanks or more are erased too",
          {"hello worl"},
          {"hello"},
          {0, 10},
