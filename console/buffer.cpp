@@ -4,14 +4,12 @@
 
 namespace {
 
-// The one place written_rows changes. After a write on row y, written is
-// y + 1. A console that narrows rewraps a row onto rows under it: a row may
-// become `spread` rows (one column fewer for a wide character pushed on).
-//   written_rows = min(max(written_rows, written) * spread, rows)
-//   spread = ceil(old columns / (columns - 1)) when narrower, else 1
-// 23 rows written, 100 columns made 80 on 30 rows: min(23 * 2, 30) = 30.
-void note_written_rows(BufferView& view, int written, int spread) {
-    view.written_rows = std::min(std::max(view.written_rows, written) * spread, view.rows);
+// A buffer of 80 x 24 or more holds the drawing at the program's positions.
+// Another program's text beside it and under it stays: a cell the view does
+// not know is written only if the program covered it. A smaller buffer
+// shows the window and nothing else, as a terminal does.
+bool holds_drawing(const BufferView& view) {
+    return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
 }
 
 void forget(BufferView& view) {
@@ -20,7 +18,12 @@ void forget(BufferView& view) {
 }
 
 // A look. A new size, or a moved cursor, tells of a resize: resizes may
-// give the buffer back its size, but the cursor moved with the text.
+// give the buffer back its size, but the cursor moved with the text. A
+// console that narrows rewraps a row onto rows under it: one row may become
+// `spread` rows (one column fewer for a wide character pushed on).
+//   written_rows = min(written_rows * spread, rows)
+//   spread = ceil(old columns / (columns - 1)) when narrower, else 1
+// 23 rows written, 100 columns made 80 on 30 rows: min(23 * 2, 30) = 30.
 void look(BufferView& view, const BufferConsole& console) {
     int columns, rows;
     Position cursor;
@@ -28,8 +31,8 @@ void look(BufferView& view, const BufferConsole& console) {
         !(columns == view.columns && rows == view.rows && cursor == view.cursor)) {
         int narrower = std::max(columns - 1, 1);
         int spread = view.columns > columns ? (view.columns + narrower - 1) / narrower : 1;
-        view = {columns, rows, cursor, view.top, true, true, view.written_rows, {}};
-        note_written_rows(view, 0, spread);
+        int written = std::min(view.written_rows * spread, rows);
+        view = {columns, rows, cursor, view.top, true, true, written, {}};
         forget(view);
     }
 }
@@ -45,33 +48,31 @@ bool write_cells(BufferBackEnd& back_end, const BufferConsole& console, int y, i
         cell = shown_cell(back_end.screen.cells[view.top + y], x, view.columns);
         length += cell == RIGHT_HALF ? 0 : encode_utf8(cell, text + length);
     }
-    note_written_rows(view, y + 1, 1);
+    view.written_rows = std::max(view.written_rows, y + 1);
     return console.write_at(first, y, text, length);
 }
 
-// Whether cell x of window row y differs from the window and must be
-// written: the view knows it, the program covered it, or the buffer is small.
-bool stale(const BufferBackEnd& back_end, int y, int x) {
-    const BufferView& view = back_end.view;
-    char32_t shown = view.cells[y][x];
-    return shown != shown_cell(back_end.screen.cells[view.top + y], x, view.columns) &&
-           (shown != UNKNOWN_CELL || back_end.covered[view.top + y][x] || !holds_drawing(view));
-}
-
-// The cells that differ, row by row: one write of whole characters a run,
-// over cells that show the model's already (a call costs Wine 0.1 ms).
+// The cells that differ, row by row. A cell is written where it differs
+// from the window and the view knows it, the program covered it, or the
+// buffer is small. One write of whole characters a run, over cells that
+// show the model's already (a call costs Wine 0.1 ms).
 bool write_differing_cells(BufferBackEnd& back_end, const BufferConsole& console) {
     const BufferView& view = back_end.view;
     int columns = shown_columns(view.columns);
     for (int y = 0; y < shown_rows(view.top, view.rows); ++y) {
         const ScreenRow& row = back_end.screen.cells[view.top + y];
+        auto stale = [&](int x) {
+            char32_t shown = view.cells[y][x];
+            return shown != shown_cell(row, x, view.columns) &&
+                   (shown != UNKNOWN_CELL || back_end.covered[view.top + y][x] ||
+                    !holds_drawing(view));
+        };
         for (int x = 0; x < columns; ++x) {
-            if (stale(back_end, y, x)) {
+            if (stale(x)) {
                 int end = x + 1;  // past the last stale cell before one to leave
-                for (int next = end; next < columns &&
-                                     (stale(back_end, y, next) || view.cells[y][next] == row[next]);
-                     ++next) {
-                    end = stale(back_end, y, next) ? next + 1 : end;
+                for (int next = end;
+                     next < columns && (stale(next) || view.cells[y][next] == row[next]); ++next) {
+                    end = stale(next) ? next + 1 : end;
                 }
                 end += end < columns && row[end] == RIGHT_HALF;
                 if (!write_cells(back_end, console, y, x - (row[x] == RIGHT_HALF), end)) {
@@ -85,10 +86,9 @@ bool write_differing_cells(BufferBackEnd& back_end, const BufferConsole& console
 }
 
 // Paints rows whole, blanks outside the model too, at the window's top now.
-// A small buffer gets every row. One that holds the drawing gets rows 0 to
-// n - 1. They are the drawing and the row under it, where the cursor waits
-// at the end. They are also every row where a rewrap may have moved the
-// program's text.
+// A small buffer gets every row; one that holds the drawing rows 0 to n - 1:
+// the drawing, the row under it where the cursor ends, and every row where
+// a rewrap may have moved the program's text.
 //   n = min(max(written_rows, row under the drawing + 1), rows)
 // 100 x 30 made 80 x 30 mid-walk, 23 rows written: n = 30, not 24.
 bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {
@@ -118,7 +118,7 @@ bool scroll(BufferBackEnd& back_end, const BufferConsole& console, int top) {
     if (view.unknown || !console.scroll_into_history(view.rows, lines)) {
         return false;
     }
-    int kept = std::max(std::min(view.rows, SCREEN_ROWS) - lines, 0);
+    int kept = std::min(view.rows, SCREEN_ROWS) - lines;  // lines <= min(rows, 30)
     std::copy_n(view.cells.begin() + lines, kept, view.cells.begin());
     std::for_each(view.cells.begin() + kept, view.cells.end(), [](ScreenRow& r) { r.fill(BLANK); });
     view.cursor = {0, view.rows - 1};
@@ -155,6 +155,7 @@ bool present_once(BufferBackEnd& back_end, const BufferConsole& console, bool lo
 
 }  // namespace
 
+// A buffer that holds the drawing keeps what it shows; a smaller one is unknown.
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console) {
     reset_screen(back_end.screen);
     back_end.covered = {};
@@ -166,9 +167,11 @@ void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console
     view.unknown = !holds_drawing(view);
 }
 
+// A refused call tells of a resize: the view is forgotten, a look made at
+// once, and the present made once more. A second refusal leaves it to the next.
 void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look_first) {
-    for (int tries = 0; tries < 2 && !back_end.interrupted; ++tries, look_first = false) {
-        if (present_once(back_end, console, look_first)) {
+    for (int tries = 0; tries < 2 && !back_end.interrupted; ++tries) {
+        if (present_once(back_end, console, look_first && tries == 0)) {
             return;
         }
         forget(back_end.view);

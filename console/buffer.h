@@ -1,12 +1,8 @@
 // The Windows back end's choices, free of kernel32 (console_windows.cpp),
 // so that tests run them on a double. The program's calls change the model
-// alone: move_cursor, and write_text with `covered`. A present comes at
-// each pause's start, after each of its looks, and at exit. It writes what
-// differs between the model's window (window.h) and the view: the cells the
-// back end knows the buffer shows. A buffer of 80 x 24 or more holds the
-// drawing. Another program's text beside it and under it stays: a cell the
-// view does not know is written only if the program covered it. A smaller
-// buffer shows the window and nothing else, as a terminal does.
+// alone: move_cursor, and write_text with `covered`. A present, at each
+// pause's start, after each of its looks, and at exit, writes what differs
+// between the model's window (window.h) and the view.
 #pragma once
 
 #include "console/pause_schedule.h"
@@ -26,6 +22,7 @@ struct BufferConsole {
     bool (*read_size_and_cursor)(int* columns, int* rows, Position* cursor);
 };
 
+// What the back end knows the buffer shows.
 struct BufferView {
     int columns, rows;  // at the last look
     Position cursor;    // at the last look, or where a present put it since
@@ -36,7 +33,7 @@ struct BufferView {
     bool resized;
     int written_rows;  // from the top, that may hold the program's text
     // The buffer's cells in the model's columns, by window row; UNKNOWN_CELL
-    // where nobody knows. Outside the model, a repaint leaves blanks.
+    // where nobody knows.
     std::array<ScreenRow, SCREEN_ROWS> cells;
 };
 
@@ -47,23 +44,15 @@ struct BufferBackEnd {
     bool interrupted;  // by Ctrl-C: nothing more is drawn
 };
 
-// Whether the buffer is at least 80 x 24, and holds the drawing.
-inline bool holds_drawing(const BufferView& view) {
-    return view.columns >= CLASSIC_COLUMNS && view.rows >= CLASSIC_ROWS;
-}
-
-// Starts the model anew, and looks (80 x 24 if it cannot). A buffer that
-// holds the drawing keeps what it shows; a smaller one is unknown.
+// Starts the model anew, and looks (80 x 24 if it cannot).
 void start_buffer_back_end(BufferBackEnd& back_end, const BufferConsole& console);
 
-// Brings the buffer up to date; with `look`, it looks first. A refused call
-// tells of a resize: it forgets the view and looks at once, and the present
-// is made once more; a second refusal leaves it to the next. None after Ctrl-C.
+// Brings the buffer up to date; with `look`, it looks first. None after Ctrl-C.
 void buffer_present(BufferBackEnd& back_end, const BufferConsole& console, bool look);
 
 // Ctrl-C: nothing more is drawn. A look, and the cursor to column 0 of
-//   row = clamp(lowest_drawn_row + 1 - top, 0, rows - 1)
-// Lowest drawn row 23, top 18, 7 rows: row 6.
+//   row = min(window_row_under_drawing, rows - 1)
+// Lowest drawn row 23, top 18, 7 rows: min(23 + 1 - 18, 6) = 6.
 void buffer_interrupt(BufferBackEnd& back_end, const BufferConsole& console);
 
 constexpr long long LOOK_INTERVAL = 100000000;  // nanoseconds: 100 ms

@@ -1,18 +1,16 @@
 // The Windows console's back end: the kernel32 calls alone, as buffer.h
-// decides them. A failed call tells of a resize. The code page is never
-// changed. The calls, and why:
-//   GetStdHandle, GetConsoleMode        the output, and whether it is a console
-//   GetConsoleScreenBufferInfo          a look: the size and the cursor
-//   SetConsoleCursorPosition            the cursor where it rests
-//   WriteConsoleOutputCharacterW,       cells in place, in UTF-16 whatever the
-//   FillConsoleOutputCharacterW         code page: nothing moves, wraps, scrolls
-//   WriteConsoleW                       a scroll's newlines
-//   MultiByteToWideChar, WideCharToMultiByte(949), WriteFile
-//                                       CP949 bytes to a file or a pipe
-//   QueryPerformanceCounter/Frequency, CreateWaitableTimerExW,
-//   SetWaitableTimer, WaitForSingleObject, Sleep
-//                                       the pauses' clock and their waits
-//   SetConsoleCtrlHandler, SRW lock     Ctrl-C, on a thread of its own
+// decides them. The code page is never changed. The calls, and why:
+//   GetStdHandle, GetConsoleMode   the output, fetched anew each call; a console?
+//   GetConsoleScreenBufferInfo     a look: the size and the cursor
+//   SetConsoleCursorPosition       the cursor where it rests
+//   WriteConsoleOutputCharacterW,  cells in place, in UTF-16 whatever the code
+//   FillConsoleOutputCharacterW    page: nothing moves, wraps or scrolls
+//   WriteConsoleW                  a scroll's newlines
+//   MultiByteToWideChar, WideCharToMultiByte(949), WriteFile: CP949 bytes to a
+//                                  file or a pipe
+//   QueryPerformanceCounter/Frequency, CreateWaitableTimerExW, SetWaitableTimer,
+//   WaitForSingleObject, Sleep     the pauses' clock and their waits
+//   SetConsoleCtrlHandler, SRW lock  Ctrl-C, on a thread of its own
 #include <windows.h>
 
 #include <cstdarg>
@@ -26,10 +24,6 @@ namespace {
 constexpr DWORD HIGH_RESOLUTION = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 DWORD written;                                 // by the last write
 
-HANDLE output() {  // fetched anew each time, never kept
-    return GetStdHandle(STD_OUTPUT_HANDLE);
-}
-
 COORD coord_of(int x, int y) {  // within the buffer as last seen
     return {static_cast<SHORT>(x), static_cast<SHORT>(y)};
 }
@@ -42,31 +36,31 @@ int utf16_of(const char* utf8, std::size_t length, wchar_t (&utf16)[TEXT_CAPACIT
 
 bool write_at(int x, int y, const char* text, std::size_t length) {
     wchar_t utf16[TEXT_CAPACITY];
-    return WriteConsoleOutputCharacterW(output(), utf16,
+    return WriteConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), utf16,
                                         static_cast<DWORD>(utf16_of(text, length, utf16)),
                                         coord_of(x, y), &written) != 0;
 }
 
 bool blank_at(int x, int y, int count) {
-    return FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(count), coord_of(x, y),
-                                       &written) != 0;
+    return FillConsoleOutputCharacterW(GetStdHandle(STD_OUTPUT_HANDLE), L' ',
+                                       static_cast<DWORD>(count), coord_of(x, y), &written) != 0;
 }
 
 bool put_cursor(int x, int y) {
-    return SetConsoleCursorPosition(output(), coord_of(x, y)) != 0;
+    return SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), coord_of(x, y)) != 0;
 }
 
 bool scroll_into_history(int rows, int lines) {
     bool made = put_cursor(0, rows - 1);
     for (int i = 0; i < lines && made; ++i) {
-        made = WriteConsoleW(output(), L"\n", 1, &written, nullptr) != 0;
+        made = WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &written, nullptr) != 0;
     }
     return made;
 }
 
 bool read_size_and_cursor(int* columns, int* rows, Position* cursor) {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(output(), &info)) {
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
         return false;
     }
     *columns = info.dwSize.X;
@@ -117,7 +111,7 @@ const bool is_console = [] {
     QueryPerformanceFrequency(&frequency);
     timer = CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     DWORD mode;
-    if (GetConsoleMode(output(), &mode) == 0) {
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) {
         return false;
     }
     start_buffer_back_end(back_end, CONSOLE);
@@ -164,7 +158,8 @@ void print_text(const char* format, ...) {
     int bytes = WideCharToMultiByte(949, 0, utf16, utf16_of(utf8, length, utf16), korean,
                                     static_cast<int>(sizeof korean), nullptr, nullptr);
     // A file or a pipe takes every byte, or fails, with nowhere to report it.
-    WriteFile(output(), korean, static_cast<DWORD>(bytes), &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), korean, static_cast<DWORD>(bytes), &written,
+              nullptr);
 }
 
 void pause_ms(std::int32_t milliseconds) {

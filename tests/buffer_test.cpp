@@ -537,9 +537,9 @@ TEST(Refusal, IsHeededWhereverItComes) {
         present(false);
         EXPECT_EQ(buffer.rows, c.resize.rows) << "the resize came";
         EXPECT_EQ(buffer.scrolled.size(), scrolled + c.pushed);
-        EXPECT_EQ(buffer_double::shown(),
-                  expected_rows(program.back_end.screen, program.back_end.view.top, buffer.columns,
-                                buffer.rows));
+        const Screen& model = program.back_end.screen;
+        EXPECT_EQ(buffer_double::shown(), expected_rows(model, top_by_newlines(model, buffer.rows),
+                                                        buffer.columns, buffer.rows));
     }
 }
 

@@ -106,6 +106,7 @@ void resize(BufferSession& session, int columns, int rows, buffer_double::Resize
         buffer.scrolled = now.scrolled;
         buffer.scrolled_before_resize = now.scrolled.size();
         buffer.refused = now.refused;
+        buffer.rows_at_look = now.rows_at_look;
         buffer.refused_before_resize = now.refused;
         buffer.pending = {};
     } else {

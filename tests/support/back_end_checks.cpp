@@ -11,13 +11,20 @@ using buffer_double::buffer;
 namespace {
 
 bool refused_since_present = false;  // by a call since the last present
+// The model row on the buffer's top row, by the window rule at each present:
+// it moves only as the model's newlines, at the size of the last look.
+int shown_top = 0;
+
+// Whether the buffer holds the drawing at the program's positions: it is
+// at least as big as the classic terminal, 80 x 24.
+bool holds_the_drawing() {
+    return buffer.columns >= 80 && buffer.rows >= 24;
+}
 
 // The window's rows, a string a cell (buffer_double::cells_of).
-std::vector<std::vector<std::string>> window_cells(const BufferBackEnd& back_end) {
+std::vector<std::vector<std::string>> window_cells(const Screen& model, int top) {
     std::vector<std::vector<std::string>> window;
-    const BufferView& view = back_end.view;
-    for (const std::string& line :
-         expected_rows(back_end.screen, view.top, view.columns, view.rows)) {
+    for (const std::string& line : expected_rows(model, top, buffer.columns, buffer.rows)) {
         window.push_back(buffer_double::cells_of(line));
     }
     return window;
@@ -41,12 +48,13 @@ bool buffer_known(const BufferView& view) {
 
 void start_checks() {
     refused_since_present = false;
+    shown_top = 0;
 }
 
 BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
     const BufferView& view = back_end.view;
     BeforeCall before;
-    before.top = view.top;
+    before.top = shown_top;
     before.size_known = buffer_known(view);
     before.picture_known = buffer_known(view) && !view.unknown;
     before.resized = buffer.resized;
@@ -59,7 +67,6 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present) {
 }
 
 std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) {
-    const BufferView& view = back_end.view;
     bool just_refused = false;
     for (std::size_t i = before.calls; i < buffer.log.size(); ++i) {
         const std::string& entry = buffer.log[i];
@@ -94,9 +101,13 @@ std::string call_fault(const BeforeCall& before, const BufferBackEnd& back_end) 
     if (buffer.resized && buffer.scrolled.size() > buffer.scrolled_before_resize) {
         return "a scroll after the console resized the buffer";
     }
-    // Where the window's top went at the size before the call. After a
-    // resize the view's top is the new size's, so the rule's at the old.
-    int top = resized ? top_by_newlines(back_end.screen, before.rows) : view.top;
+    // Only a present moves the window. Where its top went at the size
+    // before the call: a scroll before a resize was made at the old size.
+    bool present = before.present && !back_end.interrupted;
+    int top = present ? top_by_newlines(back_end.screen, before.rows) : before.top;
+    if (present) {
+        shown_top = top_by_newlines(back_end.screen, buffer.rows_at_look);
+    }
     // The rows that left the top, over a picture it knew on a buffer never
     // resized: no more than the buffer had.
     bool moved = before.picture_known && !before.resized && top > before.top;
@@ -136,40 +147,47 @@ std::string present_fault(const BufferBackEnd& back_end, int refused_before_resi
                    ? "a refused call, and the back end did not look at the buffer"
                    : "";
     }
-    if (view.top != top_by_newlines(model, view.rows)) {
+    int top = top_by_newlines(model, buffer.rows);
+    if (view.top != top) {
         return "the window's top row is model row " + std::to_string(view.top);
     }
     buffer_double::Rows shown = buffer_double::shown();
-    if (!holds_drawing(view)) {
-        if (shown != expected_rows(model, view.top, view.columns, view.rows)) {
+    if (!holds_the_drawing()) {
+        if (shown != expected_rows(model, top, buffer.columns, buffer.rows)) {
             return "the buffer does not show the model's window";
         }
     } else {
         // Earlier text stays where the program wrote nothing, as it does
         // under any program that writes where it likes.
-        for (int row = view.top; row <= model.lowest_drawn_row && row - view.top < view.rows;
-             ++row) {
+        for (int row = top; row <= model.lowest_drawn_row && row - top < buffer.rows; ++row) {
             for (int x = 0; x < SCREEN_COLUMNS; ++x) {
                 char32_t cell = model.cells[row][x];
                 char utf8[4];
                 if (cell != BLANK && cell != RIGHT_HALF &&
-                    buffer.cells[row - view.top][x] != std::string(utf8, encode_utf8(cell, utf8))) {
+                    buffer.cells[row - top][x] != std::string(utf8, encode_utf8(cell, utf8))) {
                     return "the character at (" + std::to_string(x) + ", " + std::to_string(row) +
                            ") of the drawing is not the model's";
                 }
             }
         }
         buffer_double::Rows misplaced =
-            buffer_double::misplaced_program_text(window_cells(back_end));
+            buffer_double::misplaced_program_text(window_cells(model, top));
         if (!misplaced.empty()) {
             return "the program's earlier text stays where the window shows otherwise: " +
                    misplaced.front();
         }
     }
-    return cursor_fault(model, view.top, view.columns, view.rows, buffer.cursor);
+    return cursor_fault(model, top, buffer.columns, buffer.rows, buffer.cursor);
 }
 
 Position cursor_after_ctrl_c(const BufferBackEnd& back_end) {
-    int under = back_end.screen.lowest_drawn_row + 1 - back_end.view.top;
-    return {0, std::clamp(under, 0, std::max(buffer.rows - 1, 0))};
+    // The buffer's row y shows model row shown_top + y. Go down from its top
+    // row to the one that shows the row under the drawing. The bottom row
+    // stands for any row below the buffer.
+    int under_drawing = back_end.screen.lowest_drawn_row + 1;
+    int y = 0;
+    while (shown_top + y < under_drawing && y < buffer.rows - 1) {
+        ++y;
+    }
+    return {0, y};
 }

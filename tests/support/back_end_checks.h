@@ -18,7 +18,7 @@ bool buffer_known(const BufferView& view);
 
 // What is known just before a call into the back end, for call_fault.
 struct BeforeCall {
-    int top;               // the window's
+    int top;               // the model row on the buffer's top row, by the checks' count
     bool size_known;       // the back end knows the buffer (buffer_known)
     bool picture_known;    // and what it shows
     bool resized;          // the console has resized the buffer since it started
@@ -80,7 +80,7 @@ bool present_gave_up(std::size_t first_call);
 // refusals before the resize.
 std::string present_fault(const BufferBackEnd& back_end, int refused_before_resize);
 
-// Where Ctrl-C must leave the console's cursor: column 0 of the row under
-// the lowest row drawn. A row above the buffer becomes its top row, and one
-// below it its bottom row.
+// Where Ctrl-C must leave the console's cursor: at column 0, on the row
+// right under the drawing as the buffer shows it. If that row is above the
+// buffer, on its top row; if below, on its bottom row.
 Position cursor_after_ctrl_c(const BufferBackEnd& back_end);

@@ -173,6 +173,7 @@ bool scroll_into_history(int rows, int lines) {
 bool read_size_and_cursor(int* columns, int* rows, Position* cursor) {
     record("look");
     ++buffer.looks;
+    buffer.rows_at_look = buffer.rows;
     buffer.resized_since_look = false;
     *columns = buffer.columns;
     *rows = buffer.rows;

@@ -80,6 +80,7 @@ struct Buffer {
     Position cursor = {0, 0};
     int calls = 0;
     int looks = 0;                  // at its size
+    int rows_at_look = 0;           // the rows the last look told
     int refused = 0;                // calls at a cell it does not have
     int refused_before_resize = 0;  // of those, before the last resize
     // Every call, with its arguments, one entry each. The checks read it.
