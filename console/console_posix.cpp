@@ -20,7 +20,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,11 +36,6 @@
 namespace {
 
 constexpr int OUTPUT_FD = STDOUT_FILENO;
-
-// A terminal that cannot tell its size is taken to hold the drawing, and a
-// row under it for the cursor, so that no newline of the program scrolls it.
-constexpr int DEFAULT_COLUMNS = CLASSIC_COLUMNS;
-constexpr int DEFAULT_ROWS = CLASSIC_ROWS + 1;
 
 // ---- State ------------------------------------------------------------------
 
@@ -94,51 +88,37 @@ PauseSchedule schedule;
 
 // ---- Output -----------------------------------------------------------------
 
-// Writes all of data, retrying after signals and short writes. A failed write
-// (closed output, full disk, no reader) drops the bytes: there is nobody to
-// tell, and the run goes on. So does a signal that ends or stops the run:
-// what follows it is written anew.
-void write_all(const char* data, std::size_t length) {
-    while (length > 0 && ending_signal == 0) {
-        ssize_t written = write(OUTPUT_FD, data, length);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
-void flush_output(Bytes& pending) {
-    write_all(pending.data, pending.length);
-    pending.length = 0;
-}
-
 // How long what follows a signal waits for a terminal to take any of it.
 constexpr int EXIT_WRITE_PATIENCE_MS = 250;
 // A tty reports room for output once it holds less than this (WAKEUP_CHARS
 // on Linux), so a write of this much never blocks for long.
 constexpr std::size_t EXIT_WRITE_PIECE = 256;
 
-// Writes what follows a signal, a piece at a time, each once the terminal
-// has room for it; gives up when it has none for EXIT_WRITE_PATIENCE_MS.
-void flush_patiently(Bytes& pending) {
+// Writes all of the bytes, retrying after signals and short writes. A failed
+// write (closed output, full disk, no reader) drops them: there is nobody
+// to tell, and the run goes on.
+//   - A frame gives up at a signal that ends or stops the run: what follows
+//     the signal is written anew.
+//   - What follows the signal goes patiently: a piece at a time, each once
+//     the terminal has room for it. It gives up when the terminal has had
+//     no room for EXIT_WRITE_PATIENCE_MS, held with Ctrl-S, say.
+void write_out(Bytes& pending, bool patiently) {
     const char* data = pending.data;
     std::size_t length = pending.length;
     pending.length = 0;
-    while (length > 0) {
-        pollfd output_ready = {OUTPUT_FD, POLLOUT, 0};
-        int ready = poll(&output_ready, 1, EXIT_WRITE_PATIENCE_MS);
-        if (ready < 0 && errno == EINTR) {
-            continue;
+    while (length > 0 && (patiently || ending_signal == 0)) {
+        if (patiently) {
+            pollfd room = {OUTPUT_FD, POLLOUT, 0};
+            int ready = poll(&room, 1, EXIT_WRITE_PATIENCE_MS);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0 || (room.revents & POLLOUT) == 0) {
+                return;  // the terminal takes nothing: too late to do more
+            }
         }
-        if (ready <= 0 || (output_ready.revents & POLLOUT) == 0) {
-            return;  // the terminal takes nothing: too late to do more
-        }
-        ssize_t written = write(OUTPUT_FD, data, std::min(length, EXIT_WRITE_PIECE));
+        ssize_t written =
+            write(OUTPUT_FD, data, patiently ? std::min(length, EXIT_WRITE_PIECE) : length);
         if (written < 0 && errno != EINTR) {
             return;
         }
@@ -149,26 +129,30 @@ void flush_patiently(Bytes& pending) {
     }
 }
 
+void flush_output(Bytes& pending) {
+    write_out(pending, false);
+}
+
+void flush_patiently(Bytes& pending) {
+    write_out(pending, true);
+}
+
 // ---- The terminal -----------------------------------------------------------
 
 struct TerminalSize {
     int columns;
     int rows;
-    // With ONLCR the line discipline turns "\n" into CR LF: a one-byte way to
-    // the start of the next row.
-    bool line_feed_returns;
 };
 
+// A terminal that cannot tell its size is taken to hold the drawing, and a
+// row under it for the cursor, so that no newline of the program scrolls it.
 TerminalSize read_terminal_size() {
-    TerminalSize size = {DEFAULT_COLUMNS, DEFAULT_ROWS, false};
+    TerminalSize size = {CLASSIC_COLUMNS, CLASSIC_ROWS + 1};
     winsize window;
     if (ioctl(OUTPUT_FD, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
         size.columns = window.ws_col;
         size.rows = window.ws_row;
     }
-    termios modes;
-    size.line_feed_returns =
-        tcgetattr(OUTPUT_FD, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     return size;
 }
 
@@ -215,18 +199,16 @@ void scroll_away_first() {
     flush_output(output);
     drain_output();
     if (ending_signal != 0) {
-        terminal_scroll_away_lost(terminal.back_end);
+        terminal.back_end.scrolled_away = false;
     }
 }
 
 // Brings the terminal up to date: a repaint after SIGCONT or SIGWINCH, or
 // what changed since the last frame. After a signal that ends or stops the
-// run, nothing: the interrupt sends the whole picture.
-//
-// A job leaves the foreground only by a stop, so there whose the terminal
-// is is looked at only after a continue. In the background it is looked at
-// at every frame, since a shell's `fg` may send no SIGCONT to a job that
-// runs. Back in the foreground, the frame is painted as after a stop.
+// run, nothing: the interrupt sends the whole picture. A job leaves the
+// foreground only by a stop, so whose the terminal is is looked at after a
+// continue; in the background, at every frame, since `fg` may send no
+// SIGCONT to a job that runs. Back in the foreground, it repaints.
 void update_terminal() {
     if (ending_signal != 0) {
         return;
@@ -242,8 +224,7 @@ void update_terminal() {
     }
     if (was_continued || was_resized) {
         TerminalSize size = read_terminal_size();
-        terminal_repaint(terminal.back_end, size.columns, size.rows, size.line_feed_returns,
-                         was_continued, output);
+        terminal_repaint(terminal.back_end, size.columns, size.rows, was_continued, output);
     } else {
         terminal_present(terminal.back_end, output);
     }
@@ -252,39 +233,6 @@ void update_terminal() {
 
 // ---- Signals ----------------------------------------------------------------
 // Handlers only set a flag: async-signal-safe, and errno is left alone.
-
-// Acts on a signal that ends or stops the run. It runs between two of the
-// program's calls, so the model is whole. It sends the whole picture again
-// and puts the cursor under the drawing, unless we run in the background.
-// Then the signal's own action comes: the program dies, or stops until
-// SIGCONT. After a stop the run goes on, and the next update_terminal
-// repaints, once.
-void act_on_ending_signal() {
-    int signal_number = ending_signal;
-    if (signal_number == 0) {
-        return;
-    }
-    ending_signal = 0;  // one that comes from here on is acted on next
-    if (owns_terminal()) {
-        terminal_interrupt(terminal.back_end, exit_output);
-        flush_patiently(exit_output);
-    }
-    struct sigaction ours;
-    sigaction(signal_number, nullptr, &ours);
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);  // dies here, or stops until SIGCONT
-    sigaction(signal_number, &ours, nullptr);
-}
-
-// The last frame. A stop in the final pause whose `fg` came after its end
-// left its flag set: the whole picture goes out before the program ends.
-void present_at_exit() {
-    if (terminal.is_terminal) {
-        act_on_ending_signal();
-        update_terminal();
-    }
-    flush_output(output);
-}
 
 void on_ending_signal(int signal_number) {
     ending_signal = signal_number;
@@ -315,6 +263,37 @@ void install_handler(int signal_number, void (*handler)(int), bool restart) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// Acts on a signal that ends or stops the run. It runs between two of the
+// program's calls, so the model is whole. It sends the whole picture again
+// and puts the cursor under the drawing, unless we run in the background.
+// Then the signal's own action comes: the program dies, or stops until
+// SIGCONT. After a stop the run goes on, and the next update_terminal
+// repaints, once.
+void act_on_ending_signal() {
+    int signal_number = ending_signal;
+    if (signal_number == 0) {
+        return;
+    }
+    ending_signal = 0;  // one that comes from here on is acted on next
+    if (owns_terminal()) {
+        terminal_interrupt(terminal.back_end, exit_output);
+        flush_patiently(exit_output);
+    }
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);  // dies here, or stops until SIGCONT
+    install_handler(signal_number, on_ending_signal, false);
+}
+
+// The last frame. A stop in the final pause whose `fg` came after its end
+// left its flag set: the whole picture goes out before the program ends.
+void present_at_exit() {
+    if (terminal.is_terminal) {
+        act_on_ending_signal();
+        update_terminal();
+    }
+    flush_output(output);
+}
+
 void install_handlers() {
     sigemptyset(&handled_signals);
     sigaddset(&handled_signals, SIGCONT);
@@ -338,7 +317,7 @@ void initialise_terminal() {
         return;
     }
     TerminalSize size = read_terminal_size();
-    start_terminal_back_end(terminal.back_end, size.columns, size.rows, size.line_feed_returns);
+    start_terminal_back_end(terminal.back_end, size.columns, size.rows);
     install_handlers();
     terminal.in_background = !owns_terminal();
     if (!terminal.in_background) {
@@ -353,11 +332,9 @@ void initialise_terminal() {
 // way: the run goes on with the rest of the pause.
 void sleep_until(long long end) {
     for (;;) {
-        if (terminal.is_terminal) {
-            act_on_ending_signal();
-            if (continued != 0 || resized != 0) {
-                update_terminal();
-            }
+        act_on_ending_signal();
+        if (continued != 0 || resized != 0) {
+            update_terminal();
         }
         long long rest = end - monotonic_nanoseconds();
         if (rest <= 0) {

@@ -80,11 +80,10 @@ void fill_view(TerminalBackEnd& back_end, char32_t cell) {
     back_end.screen.changed_rows.set();
 }
 
-void start_view(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns) {
+void start_view(TerminalBackEnd& back_end, int columns, int rows) {
     TerminalView& view = back_end.view;
     view.columns = columns;
     view.rows = rows;
-    view.line_feed_returns = line_feed_returns;
     view.top = 0;
     forget_terminal_view(back_end);
 }
@@ -105,12 +104,8 @@ void move_to(TerminalView& view, int x, int y, Bytes& out) {
         put_position(out, x, y);
     } else {
         if (y != from_y) {
-            put(out,
-                y > from_y ? "\x1b"
-                             "D"
-                           : "\x1b"
-                             "M",
-                2);
+            put_byte(out, '\x1b');
+            put_byte(out, y > from_y ? 'D' : 'M');
         }
         if (x == 0 && from_x != 0) {
             put_byte(out, '\r');
@@ -228,9 +223,6 @@ void scroll_by_line_feeds(TerminalBackEnd& back_end, int top, Bytes& out) {
             view.cells[row].fill(BLANK);
         }
     }
-    if (view.line_feed_returns) {
-        view.cursor_x = 0;
-    }
     view.top = top;
     back_end.screen.changed_rows.set();
 }
@@ -259,10 +251,9 @@ void forget_terminal_view(TerminalBackEnd& back_end) {
     view.outside_unknown = true;
 }
 
-void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
-                             bool line_feed_returns) {
+void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows) {
     reset_screen(back_end.screen);
-    start_view(back_end, columns, rows, line_feed_returns);
+    start_view(back_end, columns, rows);
     back_end.scrolled_away = false;
 }
 
@@ -270,10 +261,6 @@ void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out) {
     if (!back_end.scrolled_away) {
         scroll_everything_away(back_end, out);
     }
-}
-
-void terminal_scroll_away_lost(TerminalBackEnd& back_end) {
-    back_end.scrolled_away = false;
 }
 
 void terminal_present(TerminalBackEnd& back_end, Bytes& out) {
@@ -294,11 +281,11 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out) {
     paint_window(back_end, resting_cursor(screen, view.top, view.columns, view.rows), out);
 }
 
-void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
-                      bool continued, Bytes& out) {
+void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool continued,
+                      Bytes& out) {
     TerminalView& view = back_end.view;
     int grown = rows - view.rows;
-    start_view(back_end, columns, rows, line_feed_returns);
+    start_view(back_end, columns, rows);
     if (continued) {
         scroll_everything_away(back_end, out);
     } else if (grown > 0) {

@@ -22,8 +22,6 @@
 struct TerminalView {
     int columns;
     int rows;
-    // "\n" reaches the terminal as CR LF, as the line discipline's ONLCR makes it.
-    bool line_feed_returns;
     int top;
     // What the terminal shows on rows 0.. and columns 0.., within the model's
     // size; UNKNOWN_CELL where nobody knows.
@@ -41,14 +39,16 @@ constexpr int UNKNOWN_COLUMN = -1;
 // The program's calls change the screen alone (move_cursor, write_text);
 // the terminal sees them at the next present.
 struct TerminalBackEnd {
-    Screen screen;       // what the program has drawn
-    TerminalView view;   // what the terminal shows
-    bool scrolled_away;  // the scroll-away is sent, and not known to be lost
+    Screen screen;      // what the program has drawn
+    TerminalView view;  // what the terminal shows
+    // The scroll-away is sent. The OS layer clears it when a signal withheld
+    // it, or the tty threw it away: then the next present or interrupt sends
+    // it again, so that the earlier content is not painted over.
+    bool scrolled_away;
 };
 
 // Starts the model anew, on a terminal of that size whose content nobody knows.
-void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
-                             bool line_feed_returns);
+void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows);
 
 // Before the first frame: pushes everything the terminal shows up into its
 // scrollback with newlines at its bottom row, once, without reading where
@@ -56,11 +56,6 @@ void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows,
 // The OS layer sends it on its own; a present or an interrupt sends it
 // first if it is still owed.
 void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out);
-
-// The terminal may not have the scroll-away: a signal withheld it, or the
-// tty threw it away. The next present or interrupt sends it again, so that
-// the earlier content goes to the scrollback and is not painted over.
-void terminal_scroll_away_lost(TerminalBackEnd& back_end);
 
 // At a pause: sends what differs between the terminal and the model's
 // window, and leaves the cursor at resting_cursor (window.h).
@@ -76,8 +71,7 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out);
 //   - otherwise, a terminal that grew taller by k rows may have pulled k
 //     lines back from its scrollback over its top. k line feeds at its
 //     bottom row push them back: from 30 rows to 40, 10 line feeds.
-void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool line_feed_returns,
-                      bool continued, Bytes& out);
+void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool continued, Bytes& out);
 
 // After a signal that ends or stops the run: what the program writes last,
 // whatever the terminal got of the frames before. At Ctrl-C, Ctrl-\ or

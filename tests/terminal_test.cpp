@@ -62,7 +62,7 @@ struct Terminal {
     std::size_t bytes = 0;
 
     Terminal(int columns, int rows) : columns(columns), rows(rows), emulator(columns, rows) {
-        start_terminal_back_end(*back_end, columns, rows, true);
+        start_terminal_back_end(*back_end, columns, rows);
     }
     void send(Action action, const Screen& screen) { receive(bytes_of(action, screen, *back_end)); }
     // Counted as the terminal receives them, each "\n" as CR LF.
@@ -185,7 +185,7 @@ TEST_P(BuiltinRun, EveryFrameShowsTheModelInFewBytes) {
     const Size size = GetParam();
     Terminal terminal(size.columns, size.rows);
     static TerminalBackEnd back_end;  // large: a screen and a view
-    start_terminal_back_end(back_end, size.columns, size.rows, true);
+    start_terminal_back_end(back_end, size.columns, size.rows);
     virtual_console::keep_screens(false);
     int frames = 0;
     virtual_console::on_pause([&](std::int32_t) {
@@ -422,7 +422,7 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
             terminal.feed(earlier.back() + "\n");
         }
         static TerminalBackEnd back_end;  // large: a screen and a view
-        start_terminal_back_end(back_end, 80, c.rows, true);
+        start_terminal_back_end(back_end, 80, c.rows);
         move_cursor(back_end.screen, 0, 0);
         const std::string wall(70, '#');
         for (int row = 0; row < 3; ++row) {
@@ -437,7 +437,7 @@ TEST(ScrollAway, EarlierLinesReachTheScrollbackWhateverBecomesOfTheFirstFrame) {
         std::string scroll_away =
             bytes_sent_by([](Bytes& out) { terminal_scroll_away(back_end, out); });
         if (c.first_frame == FirstFrame::withheld) {
-            terminal_scroll_away_lost(back_end);
+            back_end.scrolled_away = false;
         } else {
             terminal.feed(scroll_away);
             std::string frame = bytes_sent_by([](Bytes& out) { terminal_present(back_end, out); });

@@ -251,8 +251,7 @@ void restart(Session& session, bool resized, int grown = 0) {
     }
     session.frame_starts.push_back(session.fed.size());
     send(session, [&](Bytes& out) {
-        terminal_repaint(session.back_end, session.columns, session.rows,
-                         session.line_feed_returns, !resized, out);
+        terminal_repaint(session.back_end, session.columns, session.rows, !resized, out);
     });
     check_frame(session, scrolled_away);
 }
@@ -382,7 +381,7 @@ void new_emulator(Session& session, int columns, int rows) {
 int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
     static Session session;  // large: a back end
     session.line_feed_returns = line_feed_returns;
-    start_terminal_back_end(session.back_end, columns, rows, session.line_feed_returns);
+    start_terminal_back_end(session.back_end, columns, rows);
     new_emulator(session, columns, rows);
     session.top = 0;
     // One decision at a time: the order in which a call's arguments are
@@ -432,7 +431,7 @@ int fuzz_terminal(Input& input, int columns, int rows, bool line_feed_returns) {
         if (!session.back_end.scrolled_away && how / 2 % 2 == 1) {
             Output withheld;
             terminal_scroll_away(session.back_end, withheld.bytes);
-            terminal_scroll_away_lost(session.back_end);
+            session.back_end.scrolled_away = false;
         } else if (!session.back_end.scrolled_away) {
             frame(session);
         }
