@@ -1,9 +1,8 @@
 // The POSIX back end's choices, free of system calls, so that the tests can
-// run them on a terminal emulator. They choose what a pause sends, and the
-// repaints after a signal. They keep no state of their own and touch no
-// descriptor. All they know is in the TerminalBackEnd they are handed. All
-// they do is put bytes into the caller's buffer. console_posix.cpp reads
-// the terminal's size, takes the signals, and writes the bytes out.
+// run them on a terminal emulator: the bytes of each frame and repaint. All
+// they know is in the TerminalBackEnd they are handed, and all they do is
+// put bytes into the caller's buffer. console_posix.cpp reads the
+// terminal's size, takes the signals, and writes the bytes out.
 //
 // The terminal shows a window onto the model (window.h), as tall as the
 // terminal. Its top row shows model row `top`, which window_top gives. When
@@ -14,9 +13,32 @@
 #include <array>
 #include <cstddef>
 
-#include "console/bytes.h"
 #include "console/screen.h"
 #include "console/window.h"
+
+// Bytes on their way out, in a buffer of the caller's. `flush` is called to
+// empty it when it is full; without one, what does not fit is dropped.
+struct Bytes {
+    char* data;
+    std::size_t capacity;
+    std::size_t length;
+    void (*flush)(Bytes& bytes);
+};
+
+inline void put_byte(Bytes& bytes, char byte) {
+    if (bytes.length == bytes.capacity && bytes.flush != nullptr) {
+        bytes.flush(bytes);
+    }
+    if (bytes.length < bytes.capacity) {
+        bytes.data[bytes.length++] = byte;
+    }
+}
+
+inline void put(Bytes& bytes, const char* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        put_byte(bytes, data[i]);
+    }
+}
 
 // What the terminal shows, as far as the back end knows.
 struct TerminalView {
@@ -52,9 +74,7 @@ void start_terminal_back_end(TerminalBackEnd& back_end, int columns, int rows);
 
 // Before the first frame: pushes everything the terminal shows up into its
 // scrollback with newlines at its bottom row, once, without reading where
-// its cursor is. The blank terminal then stands for the model's window.
-// The OS layer sends it on its own; a present or an interrupt sends it
-// first if it is still owed.
+// its cursor is. A present or an interrupt sends it first if it is owed.
 void terminal_scroll_away(TerminalBackEnd& back_end, Bytes& out);
 
 // At a pause: sends what differs between the terminal and the model's
@@ -63,8 +83,7 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out);
 
 // After SIGCONT or SIGWINCH: somebody else may have written on the terminal,
 // or moved what it showed. Starts the view again at the size now, and paints
-// the whole window over what the terminal shows. Nothing is erased whole: a
-// terminal may keep an erased screen in its scrollback.
+// the whole window over what the terminal shows, erasing nothing whole.
 //   - continued: what the terminal shows goes to the scrollback first, as
 //     at the start. It holds the picture as it stopped, and the shell's
 //     lines under it.
@@ -73,12 +92,10 @@ void terminal_present(TerminalBackEnd& back_end, Bytes& out);
 //     bottom row push them back: from 30 rows to 40, 10 line feeds.
 void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool continued, Bytes& out);
 
-// After a signal that ends or stops the run: what the program writes last,
-// whatever the terminal got of the frames before. At Ctrl-C, Ctrl-\ or
-// Ctrl-Z the tty discards what the terminal has not yet received (unless
-// NOFLSH is set), and echoes "^C" at the terminal's real cursor. So nothing
-// the view knows is trusted: every cell of the window is sent again, and
-// what lies outside it is erased, which takes the echo out wherever it
+// After a signal that ends or stops the run. At Ctrl-C, Ctrl-\ or Ctrl-Z
+// the tty discards what the terminal has not yet received, and echoes "^C"
+// at the terminal's real cursor. So every cell of the window is sent again,
+// and what lies outside it is erased, which takes the echo out wherever it
 // fell. Then the cursor goes to column 0 of the row under the drawing.
 void terminal_interrupt(TerminalBackEnd& back_end, Bytes& out);
 
