@@ -63,12 +63,6 @@ void put_cell(Bytes& out, char32_t cell) {
     }
 }
 
-void put_line_feeds(Bytes& out, int count) {
-    for (int i = 0; i < count; ++i) {
-        put_byte(out, '\n');
-    }
-}
-
 // ---- The view ---------------------------------------------------------------
 
 // What the terminal shows is no longer what the view took from the model,
@@ -117,6 +111,15 @@ void move_to(TerminalView& view, int x, int y, Bytes& out) {
     }
     view.cursor_x = x;
     view.cursor_y = y;
+}
+
+// Line feeds at the terminal's bottom row: each scrolls its top row up into
+// its scrollback, and a blank row comes up under it.
+void feed_lines(TerminalView& view, int count, Bytes& out) {
+    move_to(view, 0, view.rows - 1, out);
+    for (int i = 0; i < count; ++i) {
+        put_byte(out, '\n');
+    }
 }
 
 // A gap of this many unchanged cells or fewer is written over again: a CUF
@@ -214,7 +217,7 @@ void paint_window(TerminalBackEnd& back_end, Position end, Bytes& out) {
 void scroll_by_line_feeds(TerminalBackEnd& back_end, int top, Bytes& out) {
     TerminalView& view = back_end.view;
     int lines = std::min(top - view.top, view.rows);
-    put_line_feeds(out, lines);
+    feed_lines(view, lines, out);
     for (int row = 0; row < SCREEN_ROWS; ++row) {
         int from = row + lines;
         if (from < SCREEN_ROWS && from < view.rows) {
@@ -231,12 +234,10 @@ void scroll_by_line_feeds(TerminalBackEnd& back_end, int top, Bytes& out) {
 // bottom row, as many as it has rows.
 void scroll_everything_away(TerminalBackEnd& back_end, Bytes& out) {
     TerminalView& view = back_end.view;
-    put_position(out, 0, view.rows - 1);
-    put_line_feeds(out, view.rows);
+    view.cursor_x = UNKNOWN_COLUMN;  // where the terminal's is, nobody knows
+    feed_lines(view, view.rows, out);
     fill_view(back_end, BLANK);
     view.top = window_top(back_end.screen, view.rows);
-    view.cursor_x = 0;
-    view.cursor_y = view.rows - 1;
     view.outside_unknown = false;
     back_end.scrolled_away = true;
 }
@@ -289,8 +290,7 @@ void terminal_repaint(TerminalBackEnd& back_end, int columns, int rows, bool con
     if (continued) {
         scroll_everything_away(back_end, out);
     } else if (grown > 0) {
-        put_position(out, 0, rows - 1);
-        put_line_feeds(out, grown);
+        feed_lines(view, grown, out);
     }
     view.top = window_top(back_end.screen, rows);
     terminal_present(back_end, out);
