@@ -239,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BuiltinRun,
 // The bytes of one frame on its own, on an 80 x 30 terminal. From row 3
 // down it shows the rows `shown`, with the cursor after their last cell.
 // Only the cells that differ are written, through gaps of three unchanged
-// cells or fewer. Blanks are erased only where that is shorter: CSI K is 3
-// bytes. A move is a CUP, or one along the row or a row up or down where
-// that is shorter. The row where the cursor waits goes last.
+// cells or fewer. Past a row's last character, anything shown is erased
+// with CSI K. A move is a CUP, or one along the row or a row up or down
+// where that is shorter. The row where the cursor waits goes last.
 TEST(Present, WritesWhatChangedAndErasesPastTheLastCharacter) {
     struct Case {
         const char* name;
