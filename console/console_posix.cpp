@@ -2,8 +2,8 @@
 // the signal handlers and the sleep. What each step sends is chosen in
 // terminal.cpp, free of them.
 //
-// Signals, on a terminal. Each handler sets a flag, which the program acts
-// on between its calls, never inside a frame:
+// Signals, on a terminal. Each handler sets a flag. The program acts on it
+// between its calls, never inside a frame:
 //   SIGCONT, SIGWINCH           a repaint (update_terminal)
 //   SIGINT, SIGQUIT, SIGTERM,   the whole picture, then the signal's own
 //   SIGTSTP                     action (act_on_ending_signal)
@@ -206,9 +206,9 @@ void scroll_away_first() {
 // Brings the terminal up to date: a repaint after SIGCONT or SIGWINCH, or
 // what changed since the last frame. After a signal that ends or stops the
 // run, nothing: the interrupt sends the whole picture. A job leaves the
-// foreground only by a stop, so whose the terminal is is looked at after a
-// continue; in the background, at every frame, since `fg` may send no
-// SIGCONT to a job that runs. Back in the foreground, it repaints.
+// foreground only by a stop. So whose the terminal is is looked at after a
+// continue, and at every frame in the background: `fg` may send no SIGCONT
+// to a job that runs. Back in the foreground, it repaints.
 void update_terminal() {
     if (ending_signal != 0) {
         return;

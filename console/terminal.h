@@ -64,7 +64,7 @@ struct TerminalBackEnd {
     Screen screen;      // what the program has drawn
     TerminalView view;  // what the terminal shows
     // The scroll-away is sent. The OS layer clears it when a signal withheld
-    // it, or the tty threw it away: then the next present or interrupt sends
+    // it, or the tty threw it away. Then the next present or interrupt sends
     // it again, so that the earlier content is not painted over.
     bool scrolled_away;
 };

@@ -37,9 +37,8 @@ BeforeCall before_call(const BufferBackEnd& back_end, bool present = false);
 // window's top moves down over a picture the back end knows. The console
 // must never have resized the buffer: a resize may push rows that the
 // window showed into the history itself. A scroll pushes the rows that
-// left the top, in order, as many as this:
-//   pushed = min(top after - top before, rows)
-// From top 0 to top 2 on 24 rows, it pushes model rows 0 and 1.
+// left the top, in order. So a scroll from top 0 to top 2 on 24 rows
+// pushes model rows 0 and 1; a move of the top by 30 on 24 rows pushes 24.
 // A resize may come during the call. A scroll before it was made at the old
 // size. So `top after` is where the window rule puts the top at that size.
 // A scroll after the resize is a fault. A 10 x 14 buffer scrolled from top
