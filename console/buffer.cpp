@@ -87,8 +87,8 @@ bool write_differing_cells(BufferBackEnd& back_end, const BufferConsole& console
 
 // Paints rows whole, blanks outside the model too, at the window's top now.
 // A small buffer gets every row. One that holds the drawing gets rows 0 to
-// n - 1: the drawing, the row under it where the cursor ends, and every row
-// where a rewrap may have moved the program's text.
+// n - 1. They are the drawing and the row under it, where the cursor ends.
+// They are also every row where a rewrap may have moved the program's text.
 //   n = min(max(written_rows, row under the drawing + 1), rows)
 // 100 x 30 made 80 x 30 mid-walk, 23 rows written: n = 30, not 24.
 bool repaint(BufferBackEnd& back_end, const BufferConsole& console) {

@@ -3,12 +3,12 @@
 // terminal.cpp, free of them.
 //
 // Signals, on a terminal. Each handler sets a flag. The program acts on it
-// between its calls, never inside a frame:
+// between its calls, never inside a frame. What each flag brings:
 //   SIGCONT, SIGWINCH           a repaint (update_terminal)
 //   SIGINT, SIGQUIT, SIGTERM,   the whole picture, then the signal's own
 //   SIGTSTP                     action (act_on_ending_signal)
-// A wait blocks them all from its look at the flags to its pselect, which
-// unblocks them at once: one that comes in between still ends the wait.
+// A wait blocks them all from its look at the flags to its pselect. That
+// unblocks them at once, so one that comes in between still ends the wait.
 // The ending signals also cut short a write blocked on a terminal that
 // reads nothing. A signal ignored when the program started stays ignored.
 //
